@@ -1,0 +1,691 @@
+// make_tune <outdir>: composes the intro's tune and writes <outdir>/vemlotra.xm.
+// The instruments are synthesized here with integer arithmetic only, so every run on every
+// machine writes the same bytes.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "intro/sine_table.h"
+#include "tools/xm_writer.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Synthesis. Waves are built in Q16 fixed point; phases are 32-bit fractions of a turn.
+
+constexpr int drum_rate = 22050;
+
+// Sine of a 32-bit phase, linearly interpolated between table entries, about +-32767.
+int32_t sine_at(uint32_t phase) {
+    int idx = int(phase >> 22);
+    int32_t frac = int32_t((phase >> 6) & 0xFFFF);
+    int32_t s0 = sine_table[size_t(idx)];
+    int32_t s1 = sine_table[size_t((idx + 1) & 1023)];
+    return s0 + int32_t((int64_t(s1 - s0) * frac) >> 16);
+}
+
+// Phase step per frame for a frequency given in Q16 Hz.
+uint32_t phase_step(int64_t hz_q16, int rate) {
+    return uint32_t((hz_q16 << 16) / rate);
+}
+
+struct Noise {
+    uint32_t state = 0x1234567u;
+    int32_t next() { // xorshift32; the top 16 bits as a signed value
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return int32_t(state >> 16) - 32768;
+    }
+};
+
+// One step of an exponential decay: level * (1 - d/65536).
+int32_t decay(int32_t level_q16, int32_t d) {
+    return int32_t((int64_t(level_q16) * (65536 - d)) >> 16);
+}
+
+int16_t clamp16(int64_t v) {
+    return int16_t(v > 32767 ? 32767 : v < -32767 ? -32767 : v);
+}
+
+// Scales a buffer so that its largest magnitude becomes peak.
+void normalize(std::vector<int32_t> *v, int32_t peak) {
+    int64_t m = 1;
+    for (int32_t x : *v) m = std::max<int64_t>(m, x < 0 ? -int64_t(x) : x);
+    for (int32_t &x : *v) x = int32_t(int64_t(x) * peak / m);
+}
+
+// Lets the last frames of a one-shot fall linearly to silence, so a cut tail never clicks.
+void fade_tail(std::vector<int32_t> *v, size_t frames) {
+    size_t n = v->size();
+    if (frames > n) frames = n;
+    for (size_t i = 0; i < frames; i++) {
+        size_t at = n - frames + i;
+        (*v)[at] = int32_t(int64_t((*v)[at]) * int64_t(frames - 1 - i) / int64_t(frames));
+    }
+}
+
+std::vector<int16_t> to16(const std::vector<int32_t> &v) {
+    std::vector<int16_t> out(v.size());
+    for (size_t i = 0; i < v.size(); i++) out[i] = clamp16(v[i]);
+    return out;
+}
+
+// A single cycle of n frames made of harmonics 1..count with the given weights (index k-1).
+std::vector<int32_t> additive_cycle(int n, const int32_t *weights, int count) {
+    std::vector<int32_t> v(size_t(n), 0);
+    for (int i = 0; i < n; i++) {
+        int64_t sum = 0;
+        for (int k = 1; k <= count; k++) {
+            uint32_t phase = uint32_t((uint64_t(k) * uint64_t(i) << 32) / uint64_t(n));
+            sum += int64_t(weights[k - 1]) * sine_at(phase);
+        }
+        v[size_t(i)] = int32_t(sum >> 15);
+    }
+    return v;
+}
+
+// The lead: a 64-frame pulse whose width sweeps 1/8 -> 1/2 -> 1/8 over a 64-cycle loop.
+std::vector<int16_t> pwm_lead() {
+    std::vector<int16_t> v;
+    const int span = 144;
+    for (int c = 0; c < 64; c++) {
+        int tri = c < 32 ? c : 64 - c;
+        int duty = 8 + tri * 24 / 32;
+        int high = span * (64 - duty) / 64, low = -span * duty / 64; // no DC offset
+        for (int i = 0; i < 64; i++) v.push_back(int16_t(i < duty ? high : low));
+    }
+    return v;
+}
+
+// The chord voice: a thin quarter-width pulse, 64 frames.
+std::vector<int16_t> pulse_arp() {
+    std::vector<int16_t> v;
+    for (int i = 0; i < 64; i++) v.push_back(int16_t(i < 16 ? 114 : -38));
+    return v;
+}
+
+// A soft, hollow flute-like tone: mostly odd harmonics, 128 frames.
+std::vector<int16_t> glass_lead() {
+    const int32_t w[6] = {32768, 6000, 11000, 2500, 4200, 1200};
+    std::vector<int32_t> v = additive_cycle(128, w, 6);
+    normalize(&v, 30000);
+    return to16(v);
+}
+
+// The bass: a sawtooth of 24 harmonics with a gentle roll-off (no ringing), 256 frames.
+std::vector<int16_t> saw_bass() {
+    int32_t w[24];
+    for (int k = 1; k <= 24; k++) w[k - 1] = (25 - k) * 1400 / k;
+    std::vector<int32_t> v = additive_cycle(256, w, 24);
+    normalize(&v, 30000);
+    return to16(v);
+}
+
+// A sine that drops from 170 Hz to 45 Hz, with a short noise click on top.
+std::vector<int32_t> kick_body(size_t frames) {
+    std::vector<int32_t> v(frames);
+    Noise noise;
+    int64_t hz = int64_t(170) << 16;
+    const int64_t floor_hz = int64_t(45) << 16;
+    uint32_t phase = 0;
+    int32_t amp = 65536, click = 16000;
+    for (size_t i = 0; i < frames; i++) {
+        int64_t s = int64_t(sine_at(phase)) * amp >> 16;
+        s = s * 29 / 32 + (int64_t(noise.next()) * click >> 16);
+        v[i] = int32_t(s);
+        phase += phase_step(hz, drum_rate);
+        hz = floor_hz + ((hz - floor_hz) * (65536 - 80) >> 16);
+        amp = decay(amp, 22);
+        click = decay(click, 2500);
+    }
+    return v;
+}
+
+std::vector<int16_t> kick() {
+    std::vector<int32_t> v = kick_body(7700);
+    fade_tail(&v, 1500);
+    return to16(v);
+}
+
+std::vector<int16_t> snare() {
+    const size_t frames = 6600;
+    std::vector<int32_t> v(frames);
+    Noise noise;
+    int64_t hz = int64_t(200) << 16;
+    const int64_t floor_hz = int64_t(165) << 16;
+    uint32_t phase = 0;
+    int32_t tone = 30000, hiss = 30000, lp = 0;
+    for (size_t i = 0; i < frames; i++) {
+        int32_t n = noise.next();
+        lp += int32_t((int64_t(n - lp) * 40000) >> 16); // takes the harshest top off
+        int64_t s = (int64_t(sine_at(phase)) * tone >> 16) + (int64_t(lp) * hiss >> 16);
+        v[i] = int32_t(s);
+        phase += phase_step(hz, drum_rate);
+        hz = floor_hz + ((hz - floor_hz) * (65536 - 60) >> 16);
+        tone = decay(tone, 70);
+        hiss = decay(hiss, 36);
+    }
+    normalize(&v, 30000);
+    fade_tail(&v, 1200);
+    return to16(v);
+}
+
+// High-passed noise with an exponential decay d; hats and the crash's wash.
+std::vector<int32_t> metal(size_t frames, int32_t d, uint32_t seed) {
+    std::vector<int32_t> v(frames);
+    Noise noise;
+    noise.state = seed;
+    int32_t amp = 65536, lp = 0;
+    for (size_t i = 0; i < frames; i++) {
+        int32_t n = noise.next();
+        lp += int32_t((int64_t(n - lp) * 22000) >> 16);
+        v[i] = int32_t(int64_t(n - lp) * amp >> 16);
+        amp = decay(amp, d);
+    }
+    return v;
+}
+
+std::vector<int16_t> hat(size_t frames, int32_t d) {
+    std::vector<int32_t> v = metal(frames, d, 0x9E3779B9u);
+    normalize(&v, 26000);
+    fade_tail(&v, frames / 4);
+    return to16(v);
+}
+
+// A kick with a long cymbal wash: marks the first beat of a new part.
+std::vector<int16_t> crash() {
+    const size_t frames = 33000;
+    std::vector<int32_t> body = kick_body(7700);
+    fade_tail(&body, 1500);
+    std::vector<int32_t> wash = metal(frames, 7, 0x2545F491u);
+    normalize(&wash, 15000);
+    std::vector<int32_t> v(frames);
+    for (size_t i = 0; i < frames; i++) v[i] = wash[i] + (i < body.size() ? body[i] * 3 / 4 : 0);
+    fade_tail(&v, 4000);
+    return to16(v);
+}
+
+XmEnvelope envelope(std::initializer_list<std::pair<int, int>> points, int sustain) {
+    XmEnvelope e{};
+    for (auto p : points) {
+        e.x[e.points] = uint16_t(p.first);
+        e.y[e.points] = uint16_t(p.second);
+        e.points++;
+    }
+    e.sustain = sustain;
+    e.loop_start = e.loop_end = -1;
+    return e;
+}
+
+XmInstrument looped(const char *name, std::vector<int16_t> frames, bool sixteen, int cycle,
+                    uint32_t loop_frames) {
+    XmInstrument in{};
+    in.name = name;
+    in.frames = std::move(frames);
+    in.sixteen = sixteen;
+    in.loop_start = 0;
+    in.loop_length = loop_frames;
+    in.panning = 128;
+    // A cycle of 32 * 2^k frames sounds at concert pitch 12k semitones up, finetune +2.
+    int k = 0;
+    while ((32 << k) < cycle) k++;
+    in.relative_note = int8_t(12 * k);
+    in.finetune = 2;
+    return in;
+}
+
+XmInstrument one_shot(const char *name, std::vector<int16_t> frames, uint8_t volume,
+                      uint8_t panning) {
+    XmInstrument in{};
+    in.name = name;
+    in.frames = std::move(frames);
+    in.sixteen = true;
+    in.volume = volume;
+    in.panning = panning;
+    // Recorded at 22050 Hz: unchanged on C-4.
+    in.relative_note = 17;
+    in.finetune = -28;
+    in.volume_env.sustain = in.volume_env.loop_start = in.volume_env.loop_end = -1;
+    return in;
+}
+
+enum Instrument { PWM = 1, GLASS, ARP, BASS, KICK, SNARE, HAT, OPEN_HAT, CRASH };
+
+std::vector<XmInstrument> instruments() {
+    std::vector<XmInstrument> all;
+
+    XmInstrument lead = looped("pwm lead", pwm_lead(), false, 64, 4096);
+    lead.volume = 46;
+    lead.panning = 120;
+    lead.volume_env = envelope({{0, 36}, {2, 64}, {8, 52}, {24, 44}, {34, 0}}, 3);
+    lead.fadeout = 0x200;
+    all.push_back(lead);
+
+    XmInstrument glass = looped("glass lead", glass_lead(), true, 128, 128);
+    glass.volume = 42;
+    glass.panning = 136;
+    glass.volume_env = envelope({{0, 20}, {4, 64}, {16, 54}, {40, 0}}, 2);
+    glass.fadeout = 0x180;
+    all.push_back(glass);
+
+    XmInstrument arp = looped("pulse chords", pulse_arp(), false, 64, 64);
+    arp.volume = 26;
+    arp.panning = 176;
+    arp.volume_env = envelope({{0, 64}, {3, 52}, {12, 36}, {32, 28}}, -1);
+    arp.fadeout = 0x400;
+    all.push_back(arp);
+
+    XmInstrument bass = looped("saw bass", saw_bass(), true, 256, 256);
+    bass.volume = 48;
+    bass.panning = 128;
+    bass.volume_env = envelope({{0, 64}, {3, 56}, {12, 40}, {40, 30}}, -1);
+    bass.fadeout = 0x800;
+    all.push_back(bass);
+
+    all.push_back(one_shot("kick", kick(), 62, 128));
+    all.push_back(one_shot("snare", snare(), 62, 116));
+    all.push_back(one_shot("closed hat", hat(1800, 160), 44, 92));
+    all.push_back(one_shot("open hat", hat(8800, 27), 36, 92));
+    all.push_back(one_shot("kick and crash", crash(), 54, 140));
+    return all;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Composition. Four channels: lead, chords, bass, drums. A part is one pattern of four bars
+// of 16 rows; four rows make a beat (speed 6, 125 BPM).
+
+enum Channel { LEAD, CHORDS, BASS_CH, DRUMS, CHANNELS };
+
+constexpr int bar_rows = 16;
+constexpr uint8_t key_off = 97;
+
+enum Fx { FX_ARPEGGIO = 0x0, FX_PORTA = 0x3, FX_VIBRATO = 0x4, FX_TEMPO = 0xF };
+
+constexpr uint8_t vibrato = 0x53; // about 4 Hz, a quarter semitone deep
+constexpr uint8_t porta_speed = 0x18;
+
+struct Chord {
+    const char *arp_root; // chord voice root, arpeggiated with 0xy
+    uint8_t arp;
+    const char *bass_root;
+};
+
+enum ChordName { AM, F, C, G, DM, EM, E };
+const Chord chords[] = {
+    {"A3", 0x37, "A1"}, {"F3", 0x47, "F1"}, {"C4", 0x47, "C2"}, {"G3", 0x47, "G1"},
+    {"D4", 0x37, "D2"}, {"E4", 0x37, "E2"}, {"E4", 0x47, "E2"},
+};
+
+struct Part {
+    int chord[4];
+    int lead_ins;
+    const char *lead[4]; // 16 space-separated tokens a bar: note, "." hold, "^" off, "~" glide
+    int arp_ins;
+    const char *arp[4];   // x strike, . hold, ^ off
+    int arp_vol[4];       // strike volume, 0 = the instrument's own
+    const char *bass[4];  // R root, O octave, F fifth, . hold, ^ off
+    const char *drums[4]; // see drum_hit
+};
+
+// Bass figures.
+const char *const whole = "R...............";
+const char *const oct8 = "R.O.R.O.R.O.R.O.";
+const char *const synco = "R..R..O.R..R..O.";
+const char *const drive = "R.RO.RR.R.RO.RFO";
+const char *const walk = "R...F...O...F...";
+// Chord rhythms.
+const char *const hold = "x...............";
+const char *const beats = "x...x...x...x...";
+const char *const eighths = "x.x.x.x.x.x.x.x.";
+const char *const skip = "x..x..x...x..x..";
+const char *const offbeat = "..x...x...x...x.";
+// Drum bars.
+const char *const none = "................";
+const char *const basic = "k.h.s.h.k.h.s.h.";
+const char *const busy = "k.hgs.hgk.hgs.hg";
+
+// clang-format off
+const Part parts[] = {
+    // 0: the chords fade in alone; hats and the bass join.
+    {{AM, F, C, G}, 0, {nullptr, nullptr, nullptr, nullptr},
+     ARP, {beats, beats, beats, beats}, {14, 20, 27, 34},
+     {nullptr, nullptr, whole, whole},
+     {none, none, "..h...h...h...h.", "..h...h...h.s.ss"}},
+    // 1: the beat starts; a slow soft line floats above.
+    {{AM, F, C, G}, GLASS,
+     {"E5 . . . . . . . . . . . . . . .",
+      "F5 . . . . . . . . . . . E5 . . .",
+      "G5 . . . . . . . . . . . . . . .",
+      "D5 . . . . . . . B4 . . . . . ^ ."},
+     ARP, {eighths, eighths, eighths, eighths}, {},
+     {oct8, oct8, oct8, oct8},
+     {"c.h.s.h.k.h.s.h.", basic, basic, "k.h.s.h.k.hks.ss"}},
+    // 2: the theme.
+    {{AM, F, C, G}, PWM,
+     {"A4 . . . C5 . E5 . . . . . D5 . C5 .",
+      "C5 . . . A4 . C5 . F5 . . . . . E5 .",
+      "E5 . . . . . G5 . E5 . D5 . C5 . . .",
+      "D5 . . . . . B4 . G4 . . . . . ^ ."},
+     ARP, {skip, skip, skip, skip}, {},
+     {oct8, oct8, oct8, oct8},
+     {"c.h.s.h.k.h.s.h.", basic, basic, "k.h.s.h.k.hks.ho"}},
+    // 3: the theme's answer.
+    {{AM, F, C, G}, PWM,
+     {"A4 . . . C5 . E5 . . . A5 . . . . .",
+      "G5 . F5 . E5 . C5 . A4 . . . C5 . . .",
+      "G5 . . . . . E5 . C5 . D5 . E5 . . .",
+      "D5 . . . . . . . B4 . . . D5 . . ."},
+     ARP, {skip, skip, skip, skip}, {},
+     {oct8, oct8, oct8, oct8},
+     {basic, basic, basic, "k.h.s.hks.ss.sss"}},
+    // 4: second theme, soft lead, chords on the off-beats.
+    {{F, G, EM, AM}, GLASS,
+     {"A5 . . . . . G5 . F5 . . . E5 . . .",
+      "D5 . . . . . E5 . G5 . . . . . . .",
+      "B5 . . . . . A5 . G5 . . . E5 . . .",
+      "C6 . B5 . A5 . . . . . . . . . ^ ."},
+     ARP, {offbeat, offbeat, offbeat, offbeat}, {},
+     {synco, synco, synco, synco},
+     {"c.hgs.hgk.hgs.hg", busy, busy, "k.hgs.hgk.hks.ho"}},
+    // 5: second theme, climbing to the dominant; a snare roll.
+    {{F, G, E, E}, GLASS,
+     {"A5 . . . . . G5 . F5 . . . A5 . . .",
+      "B5 . . . . . A5 . G5 . . . D5 . . .",
+      "E5 . . . G#5 . . . B5 . . . . . . .",
+      "E6 . . . . . . . D6 . . . B5 . G#5 ."},
+     ARP, {offbeat, offbeat, beats, beats}, {},
+     {synco, synco, synco, oct8},
+     {busy, busy, busy, "k.h.s.h.rrrrrrrr"}},
+    // 6: break: a soft chord pad, sparse drums, the lead calls back late.
+    {{AM, F, DM, E}, PWM,
+     {"^ . . . . . . . . . . . . . . .", nullptr,
+      "A5 . . . . . . . F5 . . . D5 . . .",
+      "E5 . . . . . . . G#5 . . . B5 . ^ ."},
+     GLASS, {hold, hold, hold, hold}, {40, 40, 40, 44},
+     {whole, whole, walk, walk},
+     {"c...............", "k.......k.......", "k...s...k...s...", "k.h.s.h.rrrrrrrr"}},
+    // 7: bridge, driving bass, gliding lead.
+    {{DM, EM, F, E}, PWM,
+     {"F5 . . . A5 . . . ~D6 . . . . . C6 .",
+      "B5 . . . G5 . . . E5 . . . . . G5 .",
+      "A5 . . . C6 . . . ~F6 . . . . . E6 .",
+      "E6 . . . D6 . C6 . B5 . . . G#5 . . ."},
+     ARP, {eighths, eighths, eighths, eighths}, {},
+     {drive, drive, drive, drive},
+     {"c.hgs.hkk.hgs.ho", "k.hgs.hkk.hgs.ho", "k.hgs.hkk.hgs.ho", "k.h.s.h.T.T.t.m."}},
+    // 8: the answer again, reaching higher.
+    {{AM, F, C, G}, PWM,
+     {"A4 . . . C5 . E5 . . . A5 . . . C6 .",
+      "C6 . A5 . G5 . F5 . E5 . . . C5 . . .",
+      "G5 . . . . . E5 . C5 . D5 . E5 . G5 .",
+      "D6 . . . . . . . B5 . . . G5 . D5 ."},
+     ARP, {skip, skip, skip, skip}, {},
+     {oct8, oct8, oct8, drive},
+     {busy, busy, busy, "k.h.s.h.T.T.t.m."}},
+    // 9: second theme, last time, with a tom fill into the ending.
+    {{F, G, E, E}, GLASS,
+     {"A5 . . . . . G5 . F5 . . . A5 . . .",
+      "B5 . . . . . A5 . G5 . . . D6 . . .",
+      "E6 . . . D6 . . . B5 . . . G#5 . . .",
+      "B5 . . . . . . . . . . . ^ . . ."},
+     ARP, {offbeat, offbeat, beats, beats}, {},
+     {synco, synco, synco, oct8},
+     {busy, busy, busy, "k.s.TTt.ttm.mm.."}},
+    // 10: ending: the theme's opening, slowing down onto a last chord.
+    {{AM, F, G, AM}, PWM,
+     {"A4 . . . C5 . E5 . . . . . D5 . C5 .",
+      "C5 . . . A4 . C5 . F5 . . . . . E5 .",
+      "D5 . . . . . B4 . G4 . . . B4 . . .",
+      "A4 . . . . . . . ^ . . . . . . ."},
+     ARP, {skip, skip, skip, hold}, {},
+     {oct8, oct8, "R.O.R.O.R...R...", "R.......^......."},
+     {"c.h.s.h.k.h.s.h.", basic, "k.h.s.h.k...s...", "c..............."}},
+};
+// clang-format on
+
+const uint8_t song_orders[] = {0, 1, 2, 3, 4, 5, 6, 7, 2, 8, 4, 9, 10};
+
+[[noreturn]] void fail(const char *what, const char *text) {
+    fprintf(stderr, "make_tune: %s: \"%s\"\n", what, text);
+    exit(1);
+}
+
+// "C#5" -> 62 (C-4 is 49).
+uint8_t note_number(const std::string &name) {
+    static const int semis[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+    size_t i = 0;
+    if (name.empty() || name[0] < 'A' || name[0] > 'G') fail("bad note", name.c_str());
+    int semi = semis[name[i++] - 'A'];
+    if (i < name.size() && name[i] == '#') {
+        semi++;
+        i++;
+    }
+    if (i + 1 != name.size() || name[i] < '0' || name[i] > '7') fail("bad note", name.c_str());
+    int n = 12 * (name[i] - '0') + semi + 1;
+    if (n < 1 || n > 96) fail("note out of range", name.c_str());
+    return uint8_t(n);
+}
+
+std::vector<std::string> tokens(const char *text) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (const char *p = text;; p++) {
+        if (*p == ' ' || *p == 0) {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+            if (*p == 0) break;
+        } else {
+            cur += *p;
+        }
+    }
+    if (out.size() != bar_rows) fail("a bar needs 16 rows", text);
+    return out;
+}
+
+struct Builder {
+    XmPattern pat;
+    XmCell &at(int row, int ch) { return pat.cells[size_t(row * CHANNELS + ch)]; }
+};
+
+void check_bar(const char *text) {
+    if (strlen(text) != bar_rows) fail("a bar needs 16 rows", text);
+}
+
+void place_lead(Builder *b, const Part &p) {
+    // Flatten the four bars, then give long notes a vibrato after their attack.
+    std::vector<std::string> rows;
+    for (const char *bar : p.lead) {
+        std::vector<std::string> t =
+            bar ? tokens(bar) : std::vector<std::string>(bar_rows, std::string("."));
+        rows.insert(rows.end(), t.begin(), t.end());
+    }
+    int n = int(rows.size());
+    for (int r = 0; r < n; r++) {
+        const std::string &t = rows[size_t(r)];
+        if (t == ".") continue;
+        XmCell &c = b->at(r, LEAD);
+        if (t == "^") {
+            c.note = key_off;
+            continue;
+        }
+        bool glide = t[0] == '~';
+        c.note = note_number(glide ? t.substr(1) : t);
+        int len = 1;
+        while (r + len < n && rows[size_t(r + len)] == ".") len++;
+        if (glide) {
+            c.fx = FX_PORTA;
+            c.param = porta_speed;
+            if (len > 1) b->at(r + 1, LEAD).fx = FX_PORTA; // 300: keep sliding
+        } else {
+            c.ins = uint8_t(p.lead_ins);
+        }
+        if (len >= 6) {
+            for (int k = 3; k < len; k++) {
+                XmCell &v = b->at(r + k, LEAD);
+                v.fx = FX_VIBRATO;
+                v.param = vibrato;
+            }
+        }
+    }
+}
+
+void place_chords(Builder *b, const Part &p) {
+    for (int bar = 0; bar < 4; bar++) {
+        const char *rhythm = p.arp[bar];
+        check_bar(rhythm);
+        const Chord &ch = chords[p.chord[bar]];
+        bool sounding = false;
+        for (int i = 0; i < bar_rows; i++) {
+            XmCell &c = b->at(bar * bar_rows + i, CHORDS);
+            if (rhythm[i] == 'x') {
+                c.note = note_number(ch.arp_root);
+                c.ins = uint8_t(p.arp_ins);
+                if (p.arp_vol[bar]) c.vol = uint8_t(0x10 + p.arp_vol[bar]);
+                sounding = true;
+            } else if (rhythm[i] == '^') {
+                c.note = key_off;
+                sounding = false;
+            } else if (rhythm[i] != '.') {
+                fail("bad chord rhythm", rhythm);
+            }
+            if (sounding) {
+                c.fx = FX_ARPEGGIO;
+                c.param = ch.arp; // needed on every row, or the chord falls back to its root
+            }
+        }
+    }
+}
+
+void place_bass(Builder *b, const Part &p) {
+    for (int bar = 0; bar < 4; bar++) {
+        const char *figure = p.bass[bar];
+        if (!figure) continue;
+        check_bar(figure);
+        uint8_t root = note_number(chords[p.chord[bar]].bass_root);
+        for (int i = 0; i < bar_rows; i++) {
+            XmCell &c = b->at(bar * bar_rows + i, BASS_CH);
+            int step = figure[i] == 'R' ? 0 : figure[i] == 'O' ? 12 : figure[i] == 'F' ? 7 : -1;
+            if (step >= 0) {
+                c.note = uint8_t(root + step);
+                c.ins = BASS;
+            } else if (figure[i] == '^') {
+                c.note = key_off;
+            } else if (figure[i] != '.') {
+                fail("bad bass figure", figure);
+            }
+        }
+    }
+}
+
+// k kick, s snare, h hat, g ghost hat, o open hat, c kick and crash,
+// T t m high/middle/low toms (the kick tuned up), r snare roll rising through the bar.
+void place_drums(Builder *b, const Part &p) {
+    for (int bar = 0; bar < 4; bar++) {
+        const char *line = p.drums[bar];
+        check_bar(line);
+        for (int i = 0; i < bar_rows; i++) {
+            XmCell &c = b->at(bar * bar_rows + i, DRUMS);
+            uint8_t ins = 0, note = note_number("C4"), vol = 0;
+            switch (line[i]) {
+            case '.':
+                continue;
+            case 'k':
+                ins = KICK;
+                break;
+            case 's':
+                ins = SNARE;
+                break;
+            case 'h':
+                ins = HAT;
+                break;
+            case 'g':
+                ins = HAT, vol = 18;
+                break;
+            case 'o':
+                ins = OPEN_HAT;
+                break;
+            case 'c':
+                ins = CRASH;
+                break;
+            case 'T':
+                ins = KICK, note = note_number("C5");
+                break;
+            case 't':
+                ins = KICK, note = note_number("G4");
+                break;
+            case 'm':
+                ins = KICK, note = note_number("D#4");
+                break;
+            case 'r':
+                ins = SNARE, vol = uint8_t(14 + i * 2);
+                break;
+            default:
+                fail("bad drum line", line);
+            }
+            c.note = note;
+            c.ins = ins;
+            if (vol) c.vol = uint8_t(0x10 + vol);
+        }
+    }
+}
+
+XmPattern build_part(const Part &p, bool ending) {
+    Builder b;
+    b.pat.rows = 4 * bar_rows;
+    b.pat.cells.assign(size_t(b.pat.rows * CHANNELS), XmCell{});
+    place_lead(&b, p);
+    place_chords(&b, p);
+    place_bass(&b, p);
+    place_drums(&b, p);
+    if (ending) {
+        // Slow down through the last bar; the chord fades and everything is off before the end.
+        const struct { int row, bpm; } tempo[] = {{48, 118}, {52, 108}, {56, 96}, {60, 84}};
+        for (auto t : tempo) {
+            XmCell &c = b.at(t.row, BASS_CH);
+            c.fx = FX_TEMPO;
+            c.param = uint8_t(t.bpm);
+        }
+        for (int r = 50; r < 56; r += 2) b.at(r, CHORDS).vol = 0x61; // down 5 a row
+        b.at(56, CHORDS).note = key_off;
+    }
+    return b.pat;
+}
+
+XmSong compose() {
+    XmSong s{};
+    s.name = "vemlotra";
+    s.tracker = "KLOV make_tune";
+    s.channels = CHANNELS;
+    s.speed = 6;
+    s.bpm = 125;
+    s.restart = 0;
+    size_t count = sizeof parts / sizeof parts[0];
+    for (size_t i = 0; i < count; i++) s.patterns.push_back(build_part(parts[i], i + 1 == count));
+    s.orders.assign(std::begin(song_orders), std::end(song_orders));
+    s.instruments = instruments();
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: make_tune <outdir>\n");
+        return 2;
+    }
+    XmSong song = compose();
+    std::string path = std::string(argv[1]) + "/vemlotra.xm";
+    if (!xm_save(&song, path.c_str())) {
+        fprintf(stderr, "make_tune: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
