@@ -110,6 +110,18 @@ int luma1000(uint32_t p) {
            114 * static_cast<int>(p & 0xFF);
 }
 
+// The hue of a colour on the wheel red 0, yellow 256, green 512, cyan 768, blue 1024,
+// magenta 1280, back to red at 1536.
+int hue(uint32_t p) {
+    const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF),
+              b = static_cast<int>(p & 0xFF);
+    const int hi = std::max({r, g, b}), lo = std::min({r, g, b}), span = hi - lo;
+    if (span == 0) return 0;
+    if (hi == r) return g >= b ? 256 * (g - b) / span : 1536 - 256 * (b - g) / span;
+    if (hi == g) return 512 + 256 * (b - r) / span;
+    return 1024 + 256 * (r - g) / span;
+}
+
 // The first and last rows and columns that hold a non-zero pixel.
 struct Box {
     int left, top, right, bottom;
@@ -321,10 +333,21 @@ TEST(DataPictures, RainbowColumnFadesToBlackAtBothSidesAndStaysModerate) {
         }
         EXPECT_GE(strongest(rb.at(w / 2, y)), 0x40) << "row " << y << " is dark in the middle";
     }
-    // A rainbow, not one colour: the hue changes down the column.
+    // A rainbow, not one colour: the hue changes down the column, in the rainbow's order
+    // from red at the top to violet at the foot. (Its brightness is uneven: the rows over
+    // the logo and the year hold the channels those pictures leave room for, and blue is
+    // the darkest of them.)
     EXPECT_GE(centre_colours.size(), static_cast<size_t>(h / 4));
-    // Of even brightness: no row outshines another more than twice.
-    EXPECT_LE(brightest, 2 * darkest);
+    EXPECT_GT(darkest, 0);
+    EXPECT_GE(brightest, darkest);
+    int previous = hue(rb.at(w / 2, 0));
+    EXPECT_LT(previous, 32) << "the top row is not red";
+    for (int y = 1; y < h; y++) {
+        const int now = hue(rb.at(w / 2, y));
+        EXPECT_GE(now, previous - 8) << "row " << y << " turns back towards red";
+        previous = std::max(previous, now);
+    }
+    EXPECT_GT(previous, 1024) << "the foot is not past blue";
     // The last 8 rows lie under the scroll text, whose bars start red: no red there.
     for (int y = h - 8; y < h; y++) {
         const uint32_t p = rb.at(w / 2, y);

@@ -3,16 +3,17 @@
 // 201 (each applied after its frame is composed), with the data files of data/ and the C
 // library's unseeded random sequence. They pin down the order of the random draws, the
 // accumulating shuffle, the swings, the bars, the scroller's speed changes and the sprite
-// paths; they change whenever a picture in data/ does.
+// paths. They follow data/: whenever a picture there (or the scroll text) changes, they are
+// taken again from the new data on purpose, never to quiet a failure of the code.
 #pragma once
 
 #include <cstdint>
 
 #include "image/img.h"
 
-inline constexpr uint64_t golden_frame_0 = 0x41546739dd58d523;
-inline constexpr uint64_t golden_frame_1 = 0x5ceb2224b4516fe2;
-inline constexpr uint64_t golden_frame_300 = 0xb04688287682b7b6;
+inline constexpr uint64_t golden_frame_0 = 0xbc71b72c2343b1c7;
+inline constexpr uint64_t golden_frame_1 = 0xc5868753846dc5b4;
+inline constexpr uint64_t golden_frame_300 = 0x22b82b30f9fcb34a;
 
 // The same keys as a capture's key script, where a frame's key comes before it is composed.
 inline constexpr const char golden_key_script[] = "6:space,11-15:p,101:7,201-202:o";

@@ -366,6 +366,7 @@ struct Style {
     int light;                 // bevel contrast
     int extrude_px;            // extrusion length
     int floor;                 // the least strongest channel of any shape pixel
+    Rgb lift;                  // how the light moves each channel, in 256ths
 };
 
 struct Frame {
@@ -391,7 +392,10 @@ Image *shade(const Field &f, const Style &st, const Frame &fr) {
                 // Light from the upper left: the face rises over the bevel width.
                 const int slope = face_height(f, x + 1, y + 1, st.bevel_px64) -
                                   face_height(f, x - 1, y - 1, st.bevel_px64);
-                Rgb face = add(gradient(st.face, t), slope * st.light / (3 * kPx));
+                const int lit = slope * st.light / (3 * kPx);
+                Rgb face = gradient(st.face, t);
+                face = {face.r + lit * st.lift.r / 256, face.g + lit * st.lift.g / 256,
+                        face.b + lit * st.lift.b / 256};
                 const Rgb line = gradient(st.outline, t);
                 // The face blends into the outline over one pixel.
                 const int k = clampi(int64_t{sd + kPx / 2} * 256 / kPx, 0, 256);
@@ -547,27 +551,33 @@ int save(Image **img, const std::string &dir, const char *name) {
     return ok;
 }
 
-int logo(const std::string &dir) {
+// The rainbow's blue over the logo's rows and its red and blue over the year's, at the
+// middle of a column: where both columns cross, a channel gets twice as much. The logo's
+// blue and the year's red and blue stay low enough to take that without wrapping.
+constexpr int kLogoBlue = 0x68;
+constexpr int kYearRed = 0x20, kYearBlue = 0x70;
+
+Image *logo() {
     const int w = 640, h = 240, cap = 150;
     const Mask m =
         draw_word({glyph_k(), glyph_l(), glyph_o(), glyph_v()}, 170, w, h, cap, 200, -5, -5);
     const Field f = distance_field(m);
-    // A warm chrome: gold over a sunset horizon into hot pink, a magenta-to-violet rim and a
-    // deep purple extrusion. Shuffled, the mix stays a warm pink glitter with bright specks.
+    // A gold chrome: pale gold over a sunset horizon into red and a bright amber foot, a red
+    // rim and a deep maroon extrusion, all of it low in blue, which the rainbow brings.
     const Inline st{
-        {{0, {255, 250, 215}},
-         {280, {255, 215, 70}},
-         {490, {255, 130, 20}},
-         {512, {190, 20, 80}},
-         {640, {235, 50, 130}},
-         {1024, {255, 150, 215}}},
-        {{0, {255, 255, 240}},
-         {490, {255, 240, 170}},
-         {512, {255, 170, 220}},
-         {1024, {255, 225, 245}}},
-        {{0, {215, 120, 0}}, {490, {190, 50, 0}}, {512, {110, 0, 60}}, {1024, {150, 20, 120}}},
-        {{0, {255, 110, 230}}, {1024, {120, 50, 230}}},
-        {{0, {120, 40, 170}}, {1024, {50, 10, 90}}},
+        {{0, {255, 250, 70}},
+         {280, {255, 215, 30}},
+         {490, {255, 135, 5}},
+         {512, {170, 20, 10}},
+         {640, {225, 45, 15}},
+         {1024, {255, 170, 30}}},
+        {{0, {255, 255, 110}},
+         {490, {255, 240, 60}},
+         {512, {255, 190, 40}},
+         {1024, {255, 230, 70}}},
+        {{0, {215, 120, 0}}, {490, {190, 50, 0}}, {512, {110, 0, 10}}, {1024, {160, 40, 0}}},
+        {{0, {255, 60, 20}}, {1024, {170, 0, 30}}},
+        {{0, {140, 30, 10}}, {1024, {70, 10, 0}}},
         3 * kPx,
         -1 * kPx,
         -4 * kPx,
@@ -580,7 +590,7 @@ int logo(const std::string &dir) {
     sparkle(img, 418, 52, 22);
     sparkle(img, 530, 126, 16);
     drop_specks(img, 16);
-    return save(&img, dir, "klov-tamblor.ppm");
+    return img;
 }
 
 int sprites(const std::string &dir) {
@@ -598,7 +608,8 @@ int sprites(const std::string &dir) {
                      3 * kPx,
                      130,
                      4,
-                     0x50};
+                     0x50,
+                     {256, 256, 256}};
     };
     const Letter letters[] = {
         {"K.ppm", glyph_k(),
@@ -623,7 +634,7 @@ int sprites(const std::string &dir) {
     return 1;
 }
 
-int year(const std::string &dir) {
+Image *year() {
     const int w = 106, h = 120, cap = 44;
     // Two lines, "20" over "08", drawn into halves of the picture. The ink reaches 2 pixels
     // above a line's capitals (the outline) and 5 below (outline and extrusion); raised by 1
@@ -635,77 +646,68 @@ int year(const std::string &dir) {
     std::copy(top.v.begin(), top.v.end(), m.v.begin());
     std::copy(bottom.v.begin(), bottom.v.end(), m.v.begin() + top.v.size());
     const Field f = distance_field(m);
-    const Style st{{{0, {240, 255, 255}},
-                    {440, {100, 190, 255}},
-                    {512, {30, 60, 170}},
-                    {600, {50, 110, 210}},
-                    {1024, {190, 245, 255}}},
-                   {{0, {255, 80, 180}}, {1024, {200, 40, 220}}},
-                   {{0, {90, 30, 130}}, {1024, {50, 20, 90}}},
+    // Lime chrome with an amber outline, low in red and blue, which the rainbow brings
+    // there; the light moves it towards yellow.
+    const Style st{{{0, {170, 255, 30}},
+                    {440, {90, 230, 20}},
+                    {512, {10, 110, 20}},
+                    {600, {30, 170, 20}},
+                    {1024, {160, 255, 30}}},
+                   {{0, {190, 120, 0}}, {1024, {150, 60, 0}}},
+                   {{0, {90, 50, 0}}, {1024, {60, 30, 0}}},
                    2 * kPx,
                    3 * kPx,
                    120,
                    3,
-                   0x30};
+                   0x30,
+                   {64, 256, 0}};
     // Each line gets the whole gradient: shade the halves with their own frames.
     Image *img = shade(f, st, {(h / 2 * kPx - cap * kPx) / 2 + top_dy * kPx, cap * kPx});
     Image *low =
         shade(f, st, {h / 2 * kPx + (h / 2 * kPx - cap * kPx) / 2 + bottom_dy * kPx, cap * kPx});
     img_blit(low, img, 0, h / 2, 0, h / 2, w, h - h / 2);
     img_free(&low);
-    return save(&img, dir, "klov-2008.ppm");
+    return img;
 }
 
-// One hue of the spectrum at full saturation, h in 0..1535, channels 0..256.
-Rgb hue(int h) {
-    const int seg = h / 256, t = h % 256;
-    switch (seg) {
-    case 0:
-        return {256, t, 0};
-    case 1:
-        return {256 - t, 256, 0};
-    case 2:
-        return {0, 256, t};
-    case 3:
-        return {0, 256 - t, 256};
-    case 4:
-        return {t, 0, 256};
-    default:
-        return {256, 0, 256 - t};
+// The rows of a picture that hold ink, as it lies on the screen from row `top` on.
+struct Rows {
+    int first, last;
+};
+
+Rows ink_rows(const Image *img, int top) {
+    Rows r{img->height, -1};
+    for (int y = 0; y < img->height; y++) {
+        for (int x = 0; x < img->width; x++) {
+            if (!img->pixels[static_cast<size_t>(y) * img->width + x]) continue;
+            r.first = std::min(r.first, y);
+            r.last = std::max(r.last, y);
+        }
     }
+    return {r.first + top, r.last + top};
 }
 
-// Luma in thousandths of a channel step.
-int luma(Rgb c) {
-    return 299 * c.r + 587 * c.g + 114 * c.b;
-}
-
-// The colour of one row: a hue at `peak`, brought into a narrow band of luma so that no
-// row outshines another: dark hues (blue, red) are lifted towards a grey of the same peak,
-// bright ones (yellow, cyan) are scaled down.
-Rgb even_hue(int h, int peak, int least, int most) {
-    const Rgb full = hue(h);
-    Rgb c{full.r * peak / 256, full.g * peak / 256, full.b * peak / 256};
-    const int l = luma(c);
-    if (l < least) {
-        const int t = static_cast<int>((int64_t{least - l} * 256 + (peak * 1000 - l) - 1) /
-                                       (peak * 1000 - l));
-        c = mix(c, {peak, peak, peak}, t);
-    } else if (l > most) {
-        c = {c.r * most / l, c.g * most / l, c.b * most / l};
-    }
-    return c;
-}
-
-int rainbow(const std::string &dir) {
+// The rainbow is added onto the screen word by word, twice where the columns cross, and a
+// channel that passes 255 wraps into a dark band. So the rows that cross the logo hold blue
+// alone, which the logo's warm colours leave room for, and the rows that cross the year
+// hold blue and a little red, which its greens leave room for. The spectrum from red to
+// cyan fills the rows above the logo, where only the black lies under it.
+int rainbow(const std::string &dir, Rows logo_rows, Rows year_rows) {
     const int w = 320, h = 480, peak = 0x78;
+    const std::vector<Stop> rows{{0, {peak, 0, 0}},
+                                 {logo_rows.first * 2 / 9, {peak, peak * 3 / 4, 0}},
+                                 {logo_rows.first * 4 / 9, {0, peak, 0}},
+                                 {logo_rows.first * 7 / 10, {0, peak, peak}},
+                                 {logo_rows.first - 4, {0, 0, kLogoBlue}},
+                                 {logo_rows.last + 2, {0, 0, kLogoBlue}},
+                                 {year_rows.first - 2, {kYearRed, 0, kYearBlue}},
+                                 {year_rows.last + 2, {kYearRed, 0, kYearBlue}},
+                                 {h - 1, {0x50, 0, peak}}};
     Image *img = img_new();
     img_resize(img, w, h);
     const int64_t w2 = int64_t{w} * w;
     for (int y = 0; y < h; y++) {
-        // Red at the top down to violet at the bottom, as a rainbow runs: the rows under the
-        // scroll text at the screen's foot are violet, never the red of the first bars.
-        const Rgb c = even_hue(y * 1170 / (h - 1), peak, 56000, 102000);
+        const Rgb c = gradient(rows, y);
         for (int x = 0; x < w; x++) {
             // (1 - u^2)^2 across the column, u = -1 .. 1: zero at both sides.
             const int64_t u = 2 * x + 1 - w;
@@ -727,6 +729,12 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const int ok = logo(dir) && sprites(dir) && year(dir) && rainbow(dir);
-    return ok ? 0 : 1;
+    // The rainbow's rows follow where the logo and the year lie on the screen.
+    Image *logo_img = logo();
+    const Rows logo_rows = ink_rows(logo_img, 480 / 5);
+    if (!save(&logo_img, dir, "klov-tamblor.ppm") || !sprites(dir)) return 1;
+    Image *year_img = year();
+    const Rows year_rows = ink_rows(year_img, 480 * 2 / 3);
+    if (!save(&year_img, dir, "klov-2008.ppm")) return 1;
+    return rainbow(dir, logo_rows, year_rows) ? 0 : 1;
 }
