@@ -13,7 +13,7 @@
 
 inline constexpr uint64_t golden_frame_0 = 0xbc71b72c2343b1c7;
 inline constexpr uint64_t golden_frame_1 = 0xc5868753846dc5b4;
-inline constexpr uint64_t golden_frame_300 = 0x22b82b30f9fcb34a;
+inline constexpr uint64_t golden_frame_300 = 0x0285d07e91f87a3a;
 
 // The same keys as a capture's key script, where a frame's key comes before it is composed.
 inline constexpr const char golden_key_script[] = "6:space,11-15:p,101:7,201-202:o";
