@@ -16,6 +16,7 @@
 
 #include <mikmod.h>
 
+#include "intro/scroll_text.h"
 #include "tests/temp_dir.h"
 #include "tools/byte_file.h"
 
@@ -139,6 +140,20 @@ Level level(const Wav &w, size_t first_frame, size_t frames) {
     return {end > begin ? std::sqrt(sum / double(end - begin)) : 0.0, peak};
 }
 
+// The tune played to its end with the intro's 4 voices, read back from the WAV writer.
+class RenderedTune : public testing::Test {
+  protected:
+    TempDir dir;
+    Render r;
+    Wav w;
+    void SetUp() override {
+        r = render(tune_path, dir.file("music.wav"), 4);
+        ASSERT_TRUE(r.ended) << MikMod_strerror(MikMod_errno);
+        ASSERT_TRUE(parse_wav(bytes_read(dir.file("music.wav")), &w));
+        ASSERT_EQ(w.channels, 2u);
+    }
+};
+
 TEST(TuneFile, RegeneratesByteForByte) {
     TempDir dir;
     int status;
@@ -181,8 +196,9 @@ TEST(TunePlayback, PlaysToItsEndWithFourVoices) {
     EXPECT_EQ(r.channels, 4) << "the intro's 4 voices must give every channel its own";
     EXPECT_EQ(unsigned(r.positions), header_positions);
     EXPECT_TRUE(r.ended) << "still playing after " << r.updates << " updates";
-    EXPECT_GE(r.song_seconds, 60.0);
-    EXPECT_LE(r.song_seconds, 120.0);
+    // About one pass of the scroll text at 60 frames a second (see LastsOnePassOfTheText).
+    EXPECT_GE(r.song_seconds, 110.0);
+    EXPECT_LE(r.song_seconds, 125.0);
 
     Wav w;
     ASSERT_TRUE(parse_wav(bytes_read(wav_path), &w));
@@ -201,9 +217,48 @@ TEST(TunePlayback, PlaysToItsEndWithFourVoices) {
     const size_t stretch = w.rate * 768 / 100;
     for (size_t at = 0; at + stretch <= frames; at += stretch)
         EXPECT_GT(level(w, at, stretch).rms, 300.0) << "silent from frame " << at;
-    // The last notes have died away when the song ends, so the restart cuts nothing off.
-    const size_t end_frame = size_t(r.song_seconds * w.rate);
-    EXPECT_LT(level(w, end_frame - w.rate / 4, w.rate / 4).peak, 1000);
+    // The song ends on its last note, not on a silence before the restart: no more than 50 ms
+    // under -60 dBFS (RMS of 5 ms windows) at its end. That note has faded, though, so the
+    // restart cuts off nothing loud: its last quarter second is 15 dB under the song.
+    const size_t end_frame = size_t(r.song_seconds * w.rate), win = w.rate / 200;
+    size_t last_sound = 0;
+    for (size_t at = 0; at + win <= end_frame; at += win)
+        if (level(w, at, win).rms > 32768 * 0.001) last_sound = at + win;
+    EXPECT_LT(double(end_frame - last_sound) / w.rate, 0.05)
+        << "silent for the last " << double(end_frame - last_sound) / w.rate << " s";
+    EXPECT_LT(level(w, end_frame - w.rate / 4, w.rate / 4).rms, all.rms * std::pow(10, -15 / 20.0));
+}
+
+// The intro scrolls its text one pixel a frame: a pass of its 899 characters takes 7,192
+// frames, 119.9 s at 60 frames a second. The tune lasts about as long, so its restart comes
+// after the sign-off's last words have been read, not in the middle of the text.
+TEST_F(RenderedTune, LastsOnePassOfTheTextAndRestartsAfterTheSignOff) {
+    const std::string text = scroll_text;
+    const size_t wrap = text.rfind("WRAP!");
+    ASSERT_NE(wrap, std::string::npos);
+    // Character i stands at column 8 i - f in frame f (the text enters in frame 1 at the
+    // right edge, column 639): the sign-off's last sign is whole on screen from frame
+    // 8 (wrap + 5) - 640 on; give it two seconds there.
+    const double shown = (8.0 * double(wrap + 5) - 640 + 120) / 60;
+    EXPECT_GE(r.song_seconds, shown);
+    EXPECT_NEAR(r.song_seconds, 8.0 * double(text.size()) / 60, 5.0);
+}
+
+// A stereo image: the lead and the chord voice are panned apart, so the side signal lies 6 to
+// 12 dB under the mid; the two channels carry the same energy within 0.5 dB.
+TEST_F(RenderedTune, HasAStereoImageInBalance) {
+    double ll = 0, rr = 0, mm = 0, ss = 0;
+    for (size_t i = 0; i + 1 < w.samples.size(); i += 2) {
+        const double l = w.samples[i], rt = w.samples[i + 1];
+        ll += l * l, rr += rt * rt;
+        mm += (l + rt) * (l + rt) / 4, ss += (l - rt) * (l - rt) / 4;
+    }
+    ASSERT_GT(ll, 0);
+    ASSERT_GT(ss, 0);
+    const double balance = 10 * std::log10(rr / ll), side = 10 * std::log10(mm / ss);
+    EXPECT_LE(std::fabs(balance), 0.5) << "right against left: " << balance << " dB";
+    EXPECT_GE(side, 6.0) << "the two channels are too far apart";
+    EXPECT_LE(side, 12.0) << "nearly mono";
 }
 
 // A second-order low-pass section (the audio cookbook's biquad) at hz for Q q.
@@ -222,6 +277,34 @@ struct LowPass {
         return y;
     }
 };
+
+// The same at hz as a high-pass section.
+struct HighPass : LowPass {
+    HighPass(double hz, double q, double rate) : LowPass(hz, q, rate) {
+        const double w = 2 * M_PI * hz / rate, a0 = 1 + std::sin(w) / (2 * q);
+        b0 = b2 = (1 + std::cos(w)) / 2 / a0;
+        b1 = -(1 + std::cos(w)) / a0;
+    }
+};
+
+// Air: at least 15 % of the energy of both channels above 2 kHz (a fourth-order Butterworth
+// high-pass), most of it above 4 kHz rather than in the harsh band just above 2 kHz.
+TEST_F(RenderedTune, HasAirAboveTwoKilohertz) {
+    double all = 0, above2 = 0, above4 = 0;
+    for (int ch = 0; ch < 2; ch++) {
+        HighPass a1(2000, 0.5412, w.rate), a2(2000, 1.3066, w.rate);
+        HighPass b1(4000, 0.5412, w.rate), b2(4000, 1.3066, w.rate);
+        for (size_t i = size_t(ch); i < w.samples.size(); i += 2) {
+            const double x = w.samples[i], y2 = a2(a1(x)), y4 = b2(b1(x));
+            all += x * x;
+            above2 += y2 * y2;
+            above4 += y4 * y4;
+        }
+    }
+    ASSERT_GT(all, 0);
+    EXPECT_GE(above2 / all, 0.15);
+    EXPECT_GE(above4, 0.5 * above2) << "the air lies mostly just above 2 kHz";
+}
 
 // The mix leaves room: a break that steps back from the parts around it, and a low end that
 // does not swamp the rest.
@@ -352,8 +435,8 @@ TEST(TuneFile, IndependentPlayersAgree) {
     ASSERT_EQ(sscanf(field(info, "Duration...: ").c_str(), "%d:%lf", &minutes, &seconds), 2)
         << info;
     double openmpt_seconds = minutes * 60 + seconds;
-    EXPECT_GE(openmpt_seconds, 60.0);
-    EXPECT_LE(openmpt_seconds, 120.0);
+    EXPECT_GE(openmpt_seconds, 110.0);
+    EXPECT_LE(openmpt_seconds, 125.0);
 
     std::string load = run("xmp --load-only '" + tune_path + "'", &status);
     ASSERT_EQ(status, 0) << load;

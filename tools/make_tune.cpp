@@ -108,24 +108,24 @@ std::vector<int16_t> pwm_lead() {
     const int span = 144;
     for (int c = 0; c < 64; c++) {
         int tri = c < 32 ? c : 64 - c;
-        int duty = 12 + tri * 20 / 32;
+        int duty = 8 + tri * 16 / 32;
         int high = span * (64 - duty) / 64, low = -span * duty / 64; // no DC offset
         for (int i = 0; i < 64; i++) v.push_back(int16_t(i < duty ? high : low));
     }
     return v;
 }
 
-// The chord voice: a thin quarter-width pulse, 64 frames.
+// The chord voice: a thin pulse, 10 of 64 frames wide, whose overtones reach far up.
 std::vector<int16_t> pulse_arp() {
     std::vector<int16_t> v;
-    for (int i = 0; i < 64; i++) v.push_back(int16_t(i < 16 ? 114 : -38));
+    for (int i = 0; i < 64; i++) v.push_back(int16_t(i < 10 ? 120 : -22));
     return v;
 }
 
-// A soft, hollow flute-like tone: mostly odd harmonics, 128 frames.
+// A hollow flute-like tone: mostly odd harmonics, with a breath of high ones, 128 frames.
 std::vector<int16_t> glass_lead() {
-    const int32_t w[6] = {32768, 6000, 11000, 2500, 4200, 1200};
-    std::vector<int32_t> v = additive_cycle(128, w, 6);
+    const int32_t w[10] = {32768, 6000, 11000, 2500, 6000, 1500, 4500, 1000, 3200, 800};
+    std::vector<int32_t> v = additive_cycle(128, w, 10);
     normalize(&v, 30000);
     return to16(v);
 }
@@ -183,7 +183,7 @@ std::vector<int16_t> snare() {
     int64_t hz = int64_t(240) << 16;
     const int64_t floor_hz = int64_t(190) << 16;
     uint32_t phase = 0;
-    int32_t tone = 30000, hiss = 15000, crack = 30000, lp = 0, soft = 0;
+    int32_t tone = 30000, hiss = 20000, crack = 30000, lp = 0, soft = 0;
     for (size_t i = 0; i < frames; i++) {
         int32_t n = noise.next();
         lp += int32_t((int64_t(n - lp) * 24000) >> 16);
@@ -324,28 +324,28 @@ XmInstrument one_shot(const char *name, std::vector<int16_t> frames, uint8_t vol
 enum Instrument { PWM = 1, GLASS, ARP, BASS, KICK, SNARE, HAT, OPEN_HAT, CRASH, CRASH_BAR };
 
 // Each instrument's own volume (0..64), by number.
-const uint8_t ins_volume[] = {0, 30, 34, 30, 46, 64, 64, 54, 50, 54, 64};
+const uint8_t ins_volume[] = {0, 28, 32, 38, 38, 64, 64, 64, 50, 54, 64};
 
 std::vector<XmInstrument> instruments() {
     std::vector<XmInstrument> all;
 
     XmInstrument lead = looped("pwm lead", pwm_lead(), false, 64, 4096);
     lead.volume = ins_volume[PWM];
-    lead.panning = 120;
+    lead.panning = 64;
     lead.volume_env = envelope({{0, 36}, {2, 64}, {8, 52}, {24, 44}, {34, 0}}, 3);
     lead.fadeout = 0x200;
     all.push_back(lead);
 
     XmInstrument glass = looped("glass lead", glass_lead(), true, 128, 128);
     glass.volume = ins_volume[GLASS];
-    glass.panning = 136;
+    glass.panning = 64;
     glass.volume_env = envelope({{0, 20}, {4, 64}, {16, 54}, {40, 0}}, 2);
     glass.fadeout = 0x180;
     all.push_back(glass);
 
     XmInstrument arp = looped("pulse chords", pulse_arp(), false, 64, 64);
     arp.volume = ins_volume[ARP];
-    arp.panning = 176;
+    arp.panning = 200;
     arp.volume_env = envelope({{0, 64}, {3, 52}, {12, 36}, {32, 28}}, -1);
     arp.fadeout = 0x400;
     all.push_back(arp);
@@ -357,11 +357,11 @@ std::vector<XmInstrument> instruments() {
     bass.fadeout = 0x800;
     all.push_back(bass);
 
-    std::vector<int16_t> k = kick(), s = snare(), h = hat(1800, 160);
+    std::vector<int16_t> k = kick(), s = snare(), h = hat(2600, 100);
     all.push_back(one_shot("kick", k, ins_volume[KICK], 128));
-    all.push_back(one_shot("snare", s, ins_volume[SNARE], 116));
-    all.push_back(one_shot("closed hat", h, ins_volume[HAT], 92));
-    all.push_back(one_shot("open hat", hat(8800, 27), ins_volume[OPEN_HAT], 92));
+    all.push_back(one_shot("snare", s, ins_volume[SNARE], 128));
+    all.push_back(one_shot("closed hat", h, ins_volume[HAT], 184));
+    all.push_back(one_shot("open hat", hat(8800, 27), ins_volume[OPEN_HAT], 184));
     all.push_back(one_shot("kick and crash", crash(), ins_volume[CRASH], 140));
     // The beat of a plain bar after its crash (rows 2 .. 14; the crash holds the kick on 0).
     const std::vector<BarHit> beat = {{2, &h, ins_volume[HAT]},  {4, &s, ins_volume[SNARE]},
@@ -391,12 +391,16 @@ struct Chord {
     const char *arp_root; // chord voice root, arpeggiated with 0xy
     uint8_t arp;
     const char *bass_root;
+    int third; // the bass's third (or fourth) above its root, in semitones
 };
 
-enum ChordName { AM, F, C, G, DM, EM, E };
+// The colours over a bass a third under the chord voice: F under A minor is Fmaj7, A under
+// C is Am7, D under F is Dm7; Esus4 holds the fourth where E has its third.
+enum ChordName { AM, F, C, G, DM, EM, E, FMAJ7, AM7, DM7, ESUS };
 const Chord chords[] = {
-    {"A3", 0x37, "A1"}, {"F3", 0x47, "F1"}, {"C4", 0x47, "C2"}, {"G3", 0x47, "G1"},
-    {"D4", 0x37, "D2"}, {"E4", 0x37, "E2"}, {"E4", 0x47, "E2"},
+    {"A3", 0x37, "A1", 3}, {"F3", 0x47, "F1", 4}, {"C4", 0x47, "C2", 4}, {"G3", 0x47, "G1", 4},
+    {"D4", 0x37, "D2", 3}, {"E4", 0x37, "E2", 3}, {"E4", 0x47, "E2", 4}, {"A3", 0x37, "F1", 4},
+    {"C4", 0x47, "A1", 3}, {"F3", 0x47, "D2", 3}, {"E4", 0x57, "E2", 5},
 };
 
 struct Part {
@@ -449,7 +453,7 @@ const Part parts[] = {
      {whole, whole, oct8, oct8p},
      {"c...............", "..h...h...h...h.", "k.h...h.k.h...h.", "k.h.s.h.k.h.s.ss"}},
     // 1: the beat starts; a slow soft line falls over a descending progression.
-    {{AM, G, F, E}, GLASS,
+    {{AM7, G, FMAJ7, E}, GLASS,
      {"E5 . . . . . . . . . . . D5 . . .",
       "D5 . . . . . . . C5 . . . B4 . . .",
       "C5 . . . . . . . . . . . A4 . . .",
@@ -525,14 +529,15 @@ const Part parts[] = {
      ARP, {offbeat, offbeat, beats, beats}, {},
      {syncop, syncop, synco, oct8p},
      {busy, busy, busy, "k.s.TTt.ttm.mm.."}},
-    // 10: ending: the theme's opening, slowing down onto a last chord.
-    {{AM, F, G, AM}, PWM,
+    // 10: ending: the theme's opening, slowing down through the dominant onto a last chord
+    // that rings to the very end (see build_part).
+    {{AM, F, G, E}, PWM,
      {theme[0], theme[1],
       "D5 . . . . . B4 . G4 . . . B4 . . .",
-      "A4 . . . . . . . ^ . . . . . . ."},
-     ARP, {beats, beats, beats, hold}, {},
-     {oct8, oct8p, "R.O.R.O.R...R...", "R.......^......."},
-     {crash_in, basic, "k.h.s.h.k...s...", "c..............."}},
+      "A4 . . . . . . . G#4 . . . B4 . . ."},
+     ARP, {beats, beats, beats, beats}, {},
+     {oct8, oct8p, "R.O.R.O.R...R...", "R...O...R...p..."},
+     {crash_in, basic, "k.h.s.h.k...s...", "k...s...k...s.s."}},
     // 11: the theme again, reharmonised: the same tune over new chords and a walking bass.
     {{F, DM, AM, EM}, PWM, {theme[0], theme[1], theme[2], theme[3]},
      ARP, {offbeat, offbeat, offbeat, offbeat}, {},
@@ -547,10 +552,28 @@ const Part parts[] = {
      ARP, {skip, skip, skip, skip}, {},
      {drivep, drivep, drivep, drive},
      {crash_in, busy, busy, "k.hgs.hgk.hks.ho"}, F},
+    // 13: an interlude in new colours, the soft lead over a strolling bass.
+    {{FMAJ7, DM7, AM7, ESUS}, GLASS,
+     {"E5 . . . . . C5 . A4 . . . C5 . E5 .",
+      "F5 . . . . . E5 . D5 . . . A4 . . .",
+      "G5 . . . . . E5 . C5 . . . E5 . G5 .",
+      "A5 . . . . . . . B5 . . . . . ^ ."},
+     ARP, {skip, skip, skip, skip}, {},
+     {stroll, stroll, stroll, stroll},
+     {crash_in, busy, busy, "k.hgs.hgk.hks.ho"}},
+    // 14: the theme in those colours, over a driving bass.
+    {{AM7, FMAJ7, C, ESUS}, PWM,
+     {"A4 . . C5 . . E5 . . . G5 . E5 . . .",
+      "F5 . . E5 . . C5 . . . A4 . E5 . . .",
+      "G5 . . E5 . . C5 . . . D5 . E5 . G5 .",
+      "A5 . . . . . B5 . . . A5 . E5 . ^ ."},
+     ARP, {eighths, eighths, eighths, beats}, {},
+     {drivep, drivep, drivep, drivep},
+     {crash_in, busy, busy, "k.h.s.h.T.T.t.m."}, F},
 };
 // clang-format on
 
-const uint8_t song_orders[] = {0, 1, 2, 3, 4, 5, 6, 7, 11, 8, 12, 9, 10};
+const uint8_t song_orders[] = {0, 1, 2, 3, 4, 5, 13, 6, 7, 11, 8, 14, 12, 9, 10};
 constexpr size_t ending_part = 10; // slows down to the end
 
 [[noreturn]] void fail(const char *what, const char *text) {
@@ -711,7 +734,7 @@ void place_bass(Builder *b, const Part &p) {
                 note = root;
                 break;
             case 'T':
-                note = root + (ch.arp >> 4);
+                note = root + ch.third;
                 break;
             case 'F':
                 note = root + 7;
@@ -762,7 +785,7 @@ void place_drums(Builder *b, const Part &p) {
                 ins = HAT;
                 break;
             case 'g':
-                ins = HAT, vol = 32;
+                ins = HAT, vol = 52;
                 break;
             case 'o':
                 ins = OPEN_HAT;
@@ -804,15 +827,45 @@ XmPattern build_part(const Part &p, bool ending) {
     place_bass(&b, p);
     place_drums(&b, p);
     if (ending) {
-        // Slow down through the last bar; the chord fades and everything is off before the end.
-        const struct { int row, bpm; } tempo[] = {{48, 118}, {52, 108}, {56, 96}, {60, 84}};
+        // Slow down through the last bar into 24 rows of a last A minor that rings, fading,
+        // until the song ends: the restart follows the last note, not a silence.
+        b.pat.rows = 4 * bar_rows + 24;
+        b.pat.cells.resize(size_t(b.pat.rows * CHANNELS), XmCell{});
+        const struct {
+            int row, bpm;
+        } tempo[] = {{48, 118}, {52, 108}, {56, 96}, {60, 90}, {64, 84}};
         for (auto t : tempo) {
             XmCell &c = b.at(t.row, BASS_CH);
             c.fx = FX_TEMPO;
             c.param = uint8_t(t.bpm);
         }
-        for (int r = 50; r < 56; r += 2) b.at(r, CHORDS).vol = 0x61; // down 5 a row
-        b.at(56, CHORDS).note = key_off;
+        const int last = 4 * bar_rows;
+        const struct {
+            int ch, ins;
+            const char *note;
+        } ring[] = {
+            {LEAD, PWM, "A4"}, {CHORDS, ARP, "A3"}, {BASS_CH, BASS, "A1"}, {DRUMS, CRASH, "C4"}};
+        for (auto r : ring) {
+            XmCell &c = b.at(last, r.ch);
+            c.note = note_number(r.note);
+            c.ins = uint8_t(r.ins);
+        }
+        for (int r = last; r < b.pat.rows; r++) {
+            b.at(r, CHORDS).fx = FX_ARPEGGIO;
+            b.at(r, CHORDS).param = chords[AM].arp;
+            if (r >= last + 3) {
+                b.at(r, LEAD).fx = FX_VIBRATO;
+                b.at(r, LEAD).param = vibrato;
+            }
+        }
+        // Each voice down to 48/64, 36/64 ... of its volume, every 4 rows.
+        const int fade[] = {48, 36, 27, 20, 15, 11};
+        for (int k = 0; k < 6; k++) {
+            for (auto r : ring) {
+                if (r.ch == DRUMS) continue;
+                b.at(last + 4 + 4 * k, r.ch).vol = uint8_t(0x10 + ins_volume[r.ins] * fade[k] / 64);
+            }
+        }
     }
     return b.pat;
 }

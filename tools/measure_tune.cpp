@@ -22,6 +22,8 @@
 
 #include <mikmod.h>
 
+#include "intro/scroll_text.h"
+
 namespace {
 
 const char *const channel_names[] = {"lead", "chords", "bass", "drums"};
@@ -192,6 +194,10 @@ struct Audio {
     std::vector<double> left, right;
     size_t size() const { return left.size(); }
     double mid(size_t i) const { return (left[i] + right[i]) / 2; }
+    // 0 the mid signal, 1 the left channel, 2 the right.
+    double at(size_t i, int which) const {
+        return which == 1 ? left[i] : which == 2 ? right[i] : mid(i);
+    }
 };
 
 bool read_wav(const std::string &path, Audio *a) {
@@ -298,13 +304,14 @@ void fft(std::vector<std::complex<double>> *v) {
     }
 }
 
-// Power spectrum (bins 0..n/2) of the mid signal from frame `first`, `count` frames long,
-// zero-padded to n; hann applies a Hann window.
-std::vector<double> spectrum(const Audio &a, size_t first, size_t count, size_t n, bool hann) {
+// Power spectrum (bins 0..n/2) of the mid signal (or of channel `which`, see Audio::at) from
+// frame `first`, `count` frames long, zero-padded to n; hann applies a Hann window.
+std::vector<double> spectrum(const Audio &a, size_t first, size_t count, size_t n, bool hann,
+                             int which = 0) {
     std::vector<std::complex<double>> v(n);
     for (size_t i = 0; i < count && i < n && first + i < a.size(); i++) {
         double w = hann ? 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(count)) : 1.0;
-        v[i] = a.mid(first + i) * w;
+        v[i] = a.at(first + i, which) * w;
     }
     fft(&v);
     std::vector<double> p(n / 2 + 1);
@@ -328,6 +335,61 @@ double centroid(const std::vector<double> &p, double bin_hz) {
         weighted += p[k] * double(k) * bin_hz;
     }
     return sum > 0 ? weighted / sum : 0;
+}
+
+// Length, stereo image, the share of energy above 2 kHz and how the tune meets its restart.
+void stereo_and_air(const Audio &a, double song_seconds) {
+    const double rate = a.rate;
+    double ll = 0, rr = 0, lr = 0, mm = 0, ss = 0, peak_l = 0, peak_r = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        const double l = a.left[i], r = a.right[i], m = (l + r) / 2, s = (l - r) / 2;
+        ll += l * l, rr += r * r, lr += l * r, mm += m * m, ss += s * s;
+        peak_l = std::max(peak_l, std::fabs(l));
+        peak_r = std::max(peak_r, std::fabs(r));
+    }
+    printf("\nLength, stereo and air (whole mix)\n");
+    // The scroller moves one pixel a frame through 8-pixel characters.
+    const double pass = 8.0 * double(strlen(scroll_text)) / 60;
+    printf("  length %.2f s (%.0f frames at 60 a second; a pass of the scroll text is %.2f s, "
+           "%+.2f s); rendered %.2f s\n",
+           song_seconds, song_seconds * 60, pass, song_seconds - pass, double(a.size()) / rate);
+    printf("  balance: right %+.2f dB against left; peaks left %.1f dBFS, right %.1f dBFS\n",
+           db(rr / ll), db(peak_l * peak_l / full_scale / full_scale),
+           db(peak_r * peak_r / full_scale / full_scale));
+    printf("  side %.1f dB under mid; left/right correlation %.2f\n", db(mm / ss),
+           ll > 0 && rr > 0 ? lr / std::sqrt(ll * rr) : 0.0);
+    // Both channels' spectra, in windows of 8192 frames.
+    const size_t n = 8192;
+    const double bin = rate / double(n);
+    double all = 0, b2 = 0, b4 = 0, b8 = 0;
+    for (size_t at = 0; at + n <= a.size(); at += n) {
+        for (int which : {1, 2}) {
+            std::vector<double> p = spectrum(a, at, n, n, true, which);
+            for (size_t k = 1; k < p.size(); k++) {
+                const double hz = double(k) * bin;
+                all += p[k];
+                if (hz >= 8000)
+                    b8 += p[k];
+                else if (hz >= 4000)
+                    b4 += p[k];
+                else if (hz >= 2000)
+                    b2 += p[k];
+            }
+        }
+    }
+    if (all > 0)
+        printf("  energy above 2 kHz: %.1f%% (2-4 kHz %.1f%%, 4-8 kHz %.1f%%, above 8 kHz "
+               "%.1f%%)\n",
+               100 * (b2 + b4 + b8) / all, 100 * b2 / all, 100 * b4 / all, 100 * b8 / all);
+    // The end: the last 5 ms window before the song's end that is louder than -60 dBFS RMS.
+    const size_t win = size_t(0.005 * rate), end = std::min(a.size(), size_t(song_seconds * rate));
+    size_t last = 0;
+    for (size_t at = 0; at + win <= end; at += win)
+        if (rms_db(a, double(at) / rate, double(at + win) / rate) > -60) last = at + win;
+    printf("  end: %.0f ms under -60 dBFS before the restart; the last 250 ms at %.1f dBFS "
+           "RMS\n",
+           1000 * double(end - std::min(end, last)) / rate,
+           rms_db(a, song_seconds - 0.25, song_seconds));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -370,6 +432,43 @@ Chord chord_of(int note, int param) {
     return c;
 }
 
+// The chord a bar sounds: the chord channel's notes over the bass's first note in the bar,
+// named from the bass up when that gives a known chord, else as the chord channel's own.
+Chord chord_over(const Chord &upper, int bass_note) {
+    if (bass_note < 1 || bass_note > 96) return upper;
+    const int bass = (bass_note - 1) % 12;
+    const int set = upper.set | 1 << bass;
+    const struct {
+        int intervals; // bits from the root
+        const char *suffix;
+    } kinds[] = {{1 << 0 | 1 << 4 | 1 << 7, ""},
+                 {1 << 0 | 1 << 3 | 1 << 7, "m"},
+                 {1 << 0 | 1 << 4 | 1 << 7 | 1 << 11, "maj7"},
+                 {1 << 0 | 1 << 3 | 1 << 7 | 1 << 10, "m7"},
+                 {1 << 0 | 1 << 4 | 1 << 7 | 1 << 10, "7"},
+                 {1 << 0 | 1 << 5 | 1 << 7, "sus4"},
+                 {1 << 0 | 1 << 2 | 1 << 7, "sus2"},
+                 {1 << 0 | 1 << 3 | 1 << 7 | 1 << 2, "m(add9)"},
+                 {1 << 0 | 1 << 4 | 1 << 7 | 1 << 2, "add9"},
+                 {1 << 0 | 1 << 3 | 1 << 6, "dim"}};
+    for (auto k : kinds) {
+        int rotated = 0;
+        for (int i = 0; i < 12; i++)
+            if (set >> ((bass + i) % 12) & 1) rotated |= 1 << i;
+        if (rotated == k.intervals) {
+            Chord c;
+            c.root = bass;
+            c.set = set;
+            c.name = std::string(pitch_names[bass]) + k.suffix;
+            return c;
+        }
+    }
+    Chord c = upper;
+    c.set = set;
+    if (bass != upper.root) c.name += std::string("/") + pitch_names[bass];
+    return c;
+}
+
 void pattern_facts(const Module &m, const Timeline &t) {
     const int chords_ch = 1, bass_ch = 2, lead_ch = 0;
     printf("\nPattern data\n");
@@ -377,6 +476,7 @@ void pattern_facts(const Module &m, const Timeline &t) {
     std::map<std::string, int> progressions;
     std::vector<std::vector<Chord>> bars(m.orders.size());
     Chord held;
+    std::map<std::string, int> used; // bars a chord sounds in
     std::vector<std::string> order_prog(m.orders.size());
     for (size_t o = 0; o < m.orders.size(); o++) {
         int p = m.orders[o];
@@ -389,8 +489,15 @@ void pattern_facts(const Module &m, const Timeline &t) {
                     break;
                 }
             }
-            bars[o].push_back(held);
-            order_prog[o] += (bar ? "-" : "") + held.name;
+            int bass_note = 0;
+            for (int row = bar * 16; row < bar * 16 + 16 && row < rows && !bass_note; row++) {
+                const Cell &c = m.patterns[size_t(p)][size_t(row * m.channels + bass_ch)];
+                if (c.note >= 1 && c.note <= 96) bass_note = c.note;
+            }
+            const Chord sounding = chord_over(held, bass_note);
+            bars[o].push_back(sounding);
+            used[sounding.name]++;
+            order_prog[o] += (bar ? "-" : "") + sounding.name;
         }
         progressions[order_prog[o]]++;
     }
@@ -413,6 +520,9 @@ void pattern_facts(const Module &m, const Timeline &t) {
     }
     printf("  most used progression: %s in %d of %zu orders\n", most_prog.c_str(), most,
            m.orders.size());
+    printf("  chords used (bars):");
+    for (auto &[name, n] : used) printf(" %s %d", name.c_str(), n);
+    printf("  - %zu kinds\n", used.size());
 
     // Bass and lead against the chord of their bar.
     int bass_notes = 0, bass_passing = 0;
@@ -596,6 +706,8 @@ int main(int argc, char **argv) {
         printf("  %-8s %6.1f LUFS (alone)\n", ch < role_channels ? channel_names[ch] : "?",
                lufs(wav));
     }
+
+    stereo_and_air(mix, t.order_start.back());
 
     printf("\nRMS per order (whole mix)\n  order pattern  start    dBFS  against neighbours\n");
     std::vector<double> order_db;
