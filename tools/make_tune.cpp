@@ -101,8 +101,8 @@ std::vector<int32_t> additive_cycle(int n, const int32_t *weights, int count) {
     return v;
 }
 
-// The lead: a 64-frame pulse whose width sweeps 3/16 -> 1/2 -> 3/16 over a 64-cycle loop (a
-// narrower pulse buzzes on high notes).
+// The lead: a 64-frame pulse whose width sweeps 1/8 -> 3/8 -> 1/8 over a 64-cycle loop: thin
+// enough to carry overtones well above 2 kHz, never so thin that high notes buzz.
 std::vector<int16_t> pwm_lead() {
     std::vector<int16_t> v;
     const int span = 144;
