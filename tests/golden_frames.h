@@ -11,9 +11,9 @@
 
 #include "image/img.h"
 
-inline constexpr uint64_t golden_frame_0 = 0xbc71b72c2343b1c7;
-inline constexpr uint64_t golden_frame_1 = 0xc5868753846dc5b4;
-inline constexpr uint64_t golden_frame_300 = 0x0285d07e91f87a3a;
+inline constexpr uint64_t golden_frame_0 = 0xef353954941c756e;
+inline constexpr uint64_t golden_frame_1 = 0xe9e1cd4343d662d7;
+inline constexpr uint64_t golden_frame_300 = 0x91b6b9994911b93c;
 
 // The same keys as a capture's key script, where a frame's key comes before it is composed.
 inline constexpr const char golden_key_script[] = "6:space,11-15:p,101:7,201-202:o";

@@ -562,22 +562,22 @@ Image *logo() {
     const Mask m =
         draw_word({glyph_k(), glyph_l(), glyph_o(), glyph_v()}, 170, w, h, cap, 200, -5, -5);
     const Field f = distance_field(m);
-    // A gold chrome: pale gold over a sunset horizon into red and a bright amber foot, a red
-    // rim and a deep maroon extrusion, all of it low in blue, which the rainbow brings.
+    // A gold chrome: pale gold over a sunset horizon into red and a bright amber foot, an
+    // orange-red rim and a maroon extrusion, all of it low in blue, which the rainbow brings.
     const Inline st{
         {{0, {255, 250, 70}},
          {280, {255, 215, 30}},
          {490, {255, 135, 5}},
-         {512, {170, 20, 10}},
-         {640, {225, 45, 15}},
-         {1024, {255, 170, 30}}},
+         {512, {190, 40, 10}},
+         {640, {240, 80, 15}},
+         {1024, {255, 190, 30}}},
         {{0, {255, 255, 110}},
          {490, {255, 240, 60}},
          {512, {255, 190, 40}},
          {1024, {255, 230, 70}}},
         {{0, {215, 120, 0}}, {490, {190, 50, 0}}, {512, {110, 0, 10}}, {1024, {160, 40, 0}}},
-        {{0, {255, 60, 20}}, {1024, {170, 0, 30}}},
-        {{0, {140, 30, 10}}, {1024, {70, 10, 0}}},
+        {{0, {255, 90, 20}}, {1024, {200, 20, 30}}},
+        {{0, {170, 50, 10}}, {1024, {90, 20, 0}}},
         3 * kPx,
         -1 * kPx,
         -4 * kPx,
