@@ -103,43 +103,56 @@ namespace {
 
 void alsa_quiet(const char *, int, const char *, int, const char *, ...) {}
 
+using AlsaErrorHandler = void (*)(const char *, int, const char *, int, const char *, ...);
+
+// The ALSA library tells a missing sound card on standard error, a line at a time, to any
+// caller: to the music library's ALSA driver and to SDL's sound, which the last driver goes
+// through. While the drivers are tried it is held loaded here, the same instance they load,
+// with a handler that keeps quiet; the default handler is given back at the end.
+struct AlsaQuiet {
+    void *lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    int (*set_handler)(AlsaErrorHandler) = nullptr;
+
+    AlsaQuiet() {
+        if (!lib) return;
+        set_handler =
+            reinterpret_cast<int (*)(AlsaErrorHandler)>(dlsym(lib, "snd_lib_error_set_handler"));
+        if (set_handler) set_handler(alsa_quiet);
+    }
+    ~AlsaQuiet() {
+        if (set_handler) set_handler(nullptr);
+        if (lib) dlclose(lib);
+    }
+    AlsaQuiet(const AlsaQuiet &) = delete;
+    AlsaQuiet &operator=(const AlsaQuiet &) = delete;
+};
+
 // The library's ALSA driver closes a device it failed to open, which the ALSA library
 // answers with an abort: so ALSA is tried only once its default device has been seen to
-// open. The ALSA library is the one the music library loads itself; its complaints are
-// kept quiet meanwhile.
-bool alsa_device_opens() {
-    void *lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return false;
-    using ErrorHandler = void (*)(const char *, int, const char *, int, const char *, ...);
-    using SetHandler = int (*)(ErrorHandler);
+// open.
+bool alsa_device_opens(const AlsaQuiet &alsa) {
+    if (!alsa.lib) return false;
     using Open = int (*)(void **, const char *, int, int);
     using Close = int (*)(void *);
-    const auto set_handler = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
-    const auto open_pcm = reinterpret_cast<Open>(dlsym(lib, "snd_pcm_open"));
-    const auto close_pcm = reinterpret_cast<Close>(dlsym(lib, "snd_pcm_close"));
-    bool opens = false;
-    if (open_pcm && close_pcm) {
-        if (set_handler) set_handler(alsa_quiet);
-        void *pcm = nullptr;
-        const int playback = 0, non_blocking = 1;
-        if (open_pcm(&pcm, "default", playback, non_blocking) == 0 && pcm) {
-            opens = true;
-            close_pcm(pcm);
-        }
-        if (set_handler) set_handler(nullptr);
-    }
-    dlclose(lib);
-    return opens;
+    const auto open_pcm = reinterpret_cast<Open>(dlsym(alsa.lib, "snd_pcm_open"));
+    const auto close_pcm = reinterpret_cast<Close>(dlsym(alsa.lib, "snd_pcm_close"));
+    if (!open_pcm || !close_pcm) return false;
+    void *pcm = nullptr;
+    const int playback = 0, non_blocking = 1;
+    if (open_pcm(&pcm, "default", playback, non_blocking) != 0 || !pcm) return false;
+    close_pcm(pcm);
+    return true;
 }
 
 } // namespace
 
 int intro_music_open_driver() {
     if (md_device) return MikMod_Init("") == 0;
+    const AlsaQuiet alsa;
     for (const char *alias : driver_aliases) {
         const int device = MikMod_DriverFromAlias(alias);
         if (device <= 0) continue;
-        if (strcmp(alias, "alsa") == 0 && !alsa_device_opens()) {
+        if (strcmp(alias, "alsa") == 0 && !alsa_device_opens(alsa)) {
             MikMod_errno = MMERR_OPENING_AUDIO;
             continue;
         }
