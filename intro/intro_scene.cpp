@@ -14,6 +14,7 @@
 #include "intro/scroll_text.h"
 #include "intro/sine_table.h"
 
+DataDir data_dir;
 Font *intro_font;
 Image *logo_image;
 Image *year_image;
@@ -167,7 +168,10 @@ void intro_scene_setup() {
         img_error();
         return;
     }
-    const int32_t w = screen->width, h = screen->height;
+    intro_scene_setup_for(screen->width, screen->height);
+}
+
+void intro_scene_setup_for(int32_t w, int32_t h) {
     swing_a.amplitude = w;
     swing_b.amplitude = w * 3 / 2;
     scaled_logo = img_scale(logo_image, w, h / 2);
