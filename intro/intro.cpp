@@ -9,6 +9,7 @@
 #include "intro/intro_scene.h"
 #include "intro/options.h"
 #include "intro/pace.h"
+#include "intro/render.h"
 #include "sdl/sdldpy.h"
 #include "sdl/sdlkbd.h"
 
@@ -137,15 +138,16 @@ int intro_init() {
 }
 
 int intro_frame() {
-    intro_scene_compose();
+    // The swings move on as the frame is composed: after a present, as far as the picture
+    // on the screen can tell.
+    render_frame(screen);
     dpy_present(intro_display, screen);
-    intro_scene_after_present();
     kbd_poll(intro_keyboard);
     if (intro_keyboard)
-        intro_keys(intro_keyboard->presses, intro_keyboard->press_count,
-                   int8_t(intro_keyboard->keys[0]));
+        render_keys(intro_keyboard->presses, intro_keyboard->press_count,
+                    int8_t(intro_keyboard->keys[0]));
     else
-        intro_key(0);
+        render_key(0);
     if (quit_flag || intro_stop_signal) return 0; // the music is not updated in the last frame
     intro_music_update();
     return 1;

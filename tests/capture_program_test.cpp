@@ -149,7 +149,6 @@ TEST_F(CaptureFiles, TheY4mHoldsTheIntrosFramesAndTheWavExactlyTheirSound) {
     // The same frames composed here: they are the golden ones, and the file holds them.
     DataFolder folder;
     reset_intro_state();
-    data_dir.folder[0] = 0;
     Capture c;
     cap_init(&c, 60, 1, golden_key_script);
     ASSERT_TRUE(cap_scene_start(&c, W, H));
