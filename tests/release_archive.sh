@@ -1,7 +1,8 @@
 #!/bin/sh
 # The release archives, made by tools/make-release (inside a Debian 11 root), unpacked and
 # checked as a viewer would get them, on the X display in $DISPLAY, as root:
-#   release_archive.sh <source folder> <build folder> <intro_screenshot_check>
+#   release_archive.sh <source folder> <build folder> <intro_screenshot_check> <klov.html>
+# (the last is the browser build's page to pack).
 # - Each unpacks to one top folder with the programs, the data, klov.html, lib/ and the
 #   texts; lib/ holds SDL 1.2 and libmikmod alone, each with its licence text.
 # - Every ELF file asks for no GLIBC_ version above 2.29, no GLIBCXX_ version above Debian
@@ -14,11 +15,13 @@
 #   ends with status 0 and says nothing but that it runs silent (there is no sound card);
 #   klov-capture --frames 30 writes the same PNG as this build's klov-capture.
 # The Debian roots, the release build and its libraries are kept in <build>/release, so a
-# second run makes none of them again.
+# second run makes none of them again; the unpacked archive is left in <build>/release/unpacked
+# for release_page, which opens its klov.html in chromium.
 set -u
 source=$1
 build=$2
 checker=$3
+html=$4
 here=$(dirname "$0")
 data=$source/data
 . "$here/e2e_common.sh"
@@ -31,7 +34,8 @@ roots=$cache/roots
 # and the C++ library of Debian 11 (read from the Debian 11 root below).
 glibc_floor=2.29
 
-"$source/tools/make-release" --work "$cache" --web "$cache/web" --out "$work/dist" \
+rm -rf "$cache/unpacked"
+"$source/tools/make-release" --work "$cache" --html "$html" --out "$work/dist" \
     >"$work/make.log" 2>&1 || {
     tail -30 "$work/make.log"
     fail_now "tools/make-release"
@@ -153,9 +157,10 @@ for kind in tar.gz zip; do
     for f in "$data"/*.ppm "$data"/*.pbm "$data"/*.xm; do
         cmp -s "$f" "$top/$(basename "$f")" || fail "$kind: $(basename "$f") is not the data file"
     done
-    for f in LICENSE klov.txt file_id.diz klov.png klov.html lib/LICENSES/packages.txt; do
+    for f in LICENSE klov.txt file_id.diz klov.png lib/LICENSES/packages.txt; do
         [ -s "$top/$f" ] || fail "$kind: $f is missing"
     done
+    cmp -s "$html" "$top/klov.html" || fail "$kind: klov.html is not the browser build's page"
     videos=$(find "$top" -name '*.mp4' -o -name '*.mkv' -o -name '*.webm' -o -name '*.avi' -o -name '*.y4m')
     [ -z "$videos" ] || fail "$kind: a video in the archive: $videos"
 
@@ -208,4 +213,5 @@ for suite in bullseye bookworm trixie; do
     pass "Debian $suite: the libraries resolve, the scene shows, the capture is the same"
 done
 
+[ "$failures" = 0 ] && cp -a "$top" "$cache/unpacked"
 e2e_end "both archives unpack to $name and run here and on Debian 11, 12 and 13 with the four client libraries"

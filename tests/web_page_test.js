@@ -2,7 +2,8 @@
 // the intro natively: node web_page_test.js CASE, with
 //   KLOV_CAPTURE (the klov-capture program), KLOV_DATA (the data folder),
 //   KLOV_WEB (the build-web folder: site/ and klov.html), KLOV_WORK (a scratch folder).
-// Cases: frames-served, frames-file, sound, keys, gate, missing-data.
+// Cases: frames-served, frames-file, sound, keys, gate, missing-data, archive (the page in
+// the release archive).
 "use strict";
 const { execFileSync, spawn } = require("child_process");
 const fs = require("fs");
@@ -126,6 +127,14 @@ const cases = {
 
   async "frames-file"(browser) {
     await framesCase(browser, "file://" + path.join(web, "klov.html"), "from disk");
+  },
+
+  // The page as the release archive carries it (KLOV_WEB: the unpacked archive's folder).
+  async archive(browser) {
+    const page = await started(browser, "file://" + path.join(web, "klov.html") + "?frames=60");
+    await page.until(isState("ended"), "the end after 60 frames");
+    check((await page.frames()) === 60, "the archive's page: 60 frames composed");
+    sameFrame(await page.canvasPixels(), captureFrame(60), "the archive's page: frame 60 is klov-capture's");
   },
 
   // The sound the page mixes over its first five seconds, sample for sample.
