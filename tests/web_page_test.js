@@ -205,8 +205,16 @@ const cases = {
   },
 
   // Nothing moves and nothing is mixed before the first gesture; that gesture (here Space)
-  // is not the intro's.
+  // is not the intro's. A wrong address option is told on the page, with no gate.
   async gate(browser) {
+    const wrong = await browser.newPage();
+    await wrong.open(`file://${path.join(web, "klov.html")}?fps=fast`);
+    await wrong.until(isState("failed"), "the page's message");
+    check(/\?fps= takes a whole number/.test(
+            await wrong.eval("document.getElementById('line').textContent")),
+          "?fps=fast is refused on the page");
+    await wrong.send("Page.close");
+
     const n = 120;
     const page = await browser.newPage();
     await page.beforeLoad("window.klovTestSound = [];");
