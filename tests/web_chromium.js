@@ -13,7 +13,7 @@ class Browser {
     const args = [
       "--headless", "--remote-debugging-pipe", "--no-sandbox", "--no-first-run",
       "--no-default-browser-check", "--disable-extensions", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", "--mute-audio",
+      "--disable-component-update", "--disable-sync", "--mute-audio", "--disable-dev-shm-usage",
       // File pages may load nothing else; ours loads nothing else.
       "--user-data-dir=" + profile, "--window-size=1300,1000", "about:blank",
     ];
