@@ -4,10 +4,10 @@
 //   KLOV_WEB (the build-web folder: site/ and klov.html), KLOV_WORK (a scratch folder).
 // Cases: frames-served, frames-file, sound, keys, gate, missing-data.
 "use strict";
-const { execFileSync, spawn } = require("child_process");
+const { execFileSync } = require("child_process");
 const fs = require("fs");
 const path = require("path");
-const { Browser } = require("./web_chromium.js");
+const { Browser, serve } = require("./web_chromium.js");
 
 const env = (name) => {
   if (!process.env[name]) throw new Error(name + " is not set");
@@ -73,22 +73,6 @@ function sameFrame(rgba, rgb, what) {
   const d = differences(rgba, rgb);
   check(d.count === 0, what + (d.count ? ` (${d.count} pixels differ, the first at ` +
                                          `${d.first % W}, ${Math.floor(d.first / W)})` : ""));
-}
-
-// A static server for a folder, for the case's life.
-async function serve(folder) {
-  const proc = spawn(process.execPath, [path.join(__dirname, "..", "tools", "serve-site.js"),
-                                        folder, "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((resolve, reject) => {
-    let out = "";
-    proc.stdout.on("data", (d) => {
-      out += d;
-      const m = out.match(/^(http:\S+)\n/);
-      if (m) resolve(m[1]);
-    });
-    proc.on("exit", () => reject(new Error("the server ended")));
-  });
-  return { url, stop: () => proc.kill() };
 }
 
 const isState = (s) => `document.documentElement.dataset.klov === '${s}'`;
