@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct Rng {
     bool made;      // false: not drawn from yet, the unseeded start (the same as seed 1)

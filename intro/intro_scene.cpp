@@ -7,7 +7,7 @@
 #include "effects/font.h"
 #include "effects/raster.h"
 #include "effects/scroll.h"
-#include "intro/data_dir.h"
+#include "run/data_dir.h"
 #include "intro/intro.h"
 #include "intro/intro_bars.h"
 #include "intro/intro_effects.h"
