@@ -31,23 +31,31 @@ void set_kind(Rng *r, int32_t kind) {
     r->sep = seps[kind];
 }
 
-int32_t draw(Rng *r) {
-    int32_t *s = words(r);
+// The next n numbers into out, with the indices kept in registers.
+void draw(Rng *r, int32_t *out, int32_t n) {
+    int32_t *const s = words(r);
     if (r->kind == 0) {
-        const int32_t v = int32_t((uint32_t(s[0]) * 1103515245u + 12345u) & 0x7fffffff);
-        s[0] = v;
-        return v;
+        for (int32_t i = 0; i < n; i++) {
+            s[0] = int32_t((uint32_t(s[0]) * 1103515245u + 12345u) & 0x7fffffff);
+            out[i] = s[0];
+        }
+        return;
     }
-    const uint32_t v = uint32_t(s[r->front]) + uint32_t(s[r->rear]);
-    s[r->front] = int32_t(v);
-    if (++r->front >= r->degree) {
-        r->front = 0;
-        ++r->rear;
-    } else if (++r->rear >= r->degree) {
-        r->rear = 0;
+    const int32_t degree = r->degree;
+    int32_t front = r->front, rear = r->rear;
+    for (int32_t i = 0; i < n; i++) {
+        const uint32_t v = uint32_t(s[front]) + uint32_t(s[rear]);
+        s[front] = int32_t(v);
+        out[i] = int32_t(v >> 1); // the lowest bit is the least random
+        if (++front >= degree) {
+            front = 0;
+            ++rear;
+        } else if (++rear >= degree) {
+            rear = 0;
+        }
     }
-    // The lowest bit is the least random.
-    return int32_t(v >> 1);
+    r->front = front;
+    r->rear = rear;
 }
 
 void seed(Rng *r, uint32_t value) {
@@ -69,7 +77,10 @@ void seed(Rng *r, uint32_t value) {
     r->front = r->sep;
     r->rear = 0;
     // The first numbers are stirred away.
-    for (int32_t i = 0; i < 10 * r->degree; i++) draw(r);
+    for (int32_t i = 0; i < 10 * r->degree; i++) {
+        int32_t v;
+        draw(r, &v, 1);
+    }
 }
 
 // The unseeded start: the own 128-byte table seeded with 1.
@@ -85,7 +96,15 @@ void make(Rng *r) {
 
 int32_t rng_rand(Rng *r) {
     make(r);
-    return draw(r);
+    int32_t v;
+    draw(r, &v, 1);
+    return v;
+}
+
+void rng_fill(Rng *r, int32_t *out, int32_t n) {
+    if (!out || n <= 0) return;
+    make(r);
+    draw(r, out, n);
 }
 
 void rng_srand(Rng *r, uint32_t value) {

@@ -11,14 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct Rng {
-    bool made;       // false: not drawn from yet, the unseeded start (the same as seed 1)
-    int32_t kind;    // 0 to 4: the state size chosen by rng_initstate
-    int32_t degree;  // words of feedback state (0 for kind 0)
-    int32_t sep;     // distance from the rear word to the front word
-    int32_t front;   // indices into the state's words
+    bool made;      // false: not drawn from yet, the unseeded start (the same as seed 1)
+    int32_t kind;   // 0 to 4: the state size chosen by rng_initstate
+    int32_t degree; // words of feedback state (0 for kind 0)
+    int32_t sep;    // distance from the rear word to the front word
+    int32_t front;  // indices into the state's words
     int32_t rear;
     int32_t *buffer; // the caller's state buffer, or none: own_words
     int32_t own_words[32];
@@ -28,6 +28,9 @@ extern const ModuleId rng_module;
 
 // rand(): the next number, 0 to 2^31 - 1. A zero-filled Rng starts as a fresh process does.
 int32_t rng_rand(Rng *r);
+// n numbers of rand() into out, as n calls would give them, only faster (a frame draws
+// 40,004 of them).
+void rng_fill(Rng *r, int32_t *out, int32_t n);
 // srand(seed): restarts the current state's sequence (seed 0 counts as 1).
 void rng_srand(Rng *r, uint32_t seed);
 // initstate(seed, state, size): from now on the words live in the caller's buffer (at

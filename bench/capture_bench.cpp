@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "intro/capture.h"
-#include "intro/data_dir.h"
+#include "capture/capture.h"
+#include "run/data_dir.h"
 #include "intro/render.h"
 
 namespace {

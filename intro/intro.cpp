@@ -4,12 +4,12 @@
 #include <csignal>
 #include <cstdio>
 
-#include "intro/data_dir.h"
 #include "intro/intro_music.h"
 #include "intro/intro_scene.h"
-#include "intro/options.h"
-#include "intro/pace.h"
 #include "intro/render.h"
+#include "run/data_dir.h"
+#include "run/options.h"
+#include "run/pace.h"
 #include "sdl/sdldpy.h"
 #include "sdl/sdlkbd.h"
 
@@ -91,7 +91,7 @@ void release_devices() {
 } // namespace
 
 static int stop_start_up(const char *why) {
-    fprintf(stderr, "%s: %s\n", dpy_caption, why);
+    fprintf(stderr, "%s: %s\n", dpy_caption(), why);
     release_devices();
     return 0;
 }
@@ -104,7 +104,7 @@ int intro_init() {
         fprintf(stderr,
                 "%s: no display to show the intro on (SDL chose its \"%s\" driver); set DISPLAY "
                 "to an X display, or SDL_VIDEODRIVER to the video driver to use\n",
-                dpy_caption, driver);
+                dpy_caption(), driver);
         release_devices();
         return 0;
     }
@@ -186,7 +186,7 @@ int intro_main(int argc, char **argv) {
     int status = 0;
     if (!opt_handle(&options, OPT_INTRO, argc, argv, &status)) return status;
     if (!datadir_find(&data_dir, options.data, nullptr)) {
-        datadir_report(&data_dir, opt_program_name(argc, argv, dpy_caption), options.data);
+        datadir_report(&data_dir, opt_program_name(argc, argv, dpy_caption()), options.data);
         return 1;
     }
     intro_fps = options.fps_num;

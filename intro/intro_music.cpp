@@ -30,8 +30,11 @@ const char *const driver_aliases[] = {"pulseaudio", "alsa", "oss", "sdl"};
 // Set when the start chose the driver, so that the stop gives the choice back.
 bool driver_chosen_here;
 
-// The library's mixer draws from the C library's random generator. The picture's sequence
-// must not depend on when, or whether, sound was mixed, so the mixer gets a state of its own.
+// The library's mixer draws from the C library's random generator (its random waveforms).
+// The picture draws from a generator of its own (intro_random); the mixer gets a state of
+// its own too, started afresh with each tune, so that the sound does not depend on what
+// else in the process drew random numbers. (The browser build gives the library the same
+// C library sequence through base/rng.)
 char mixer_random[128];
 bool mixer_random_made;
 

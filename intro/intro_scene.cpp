@@ -7,7 +7,7 @@
 #include "effects/font.h"
 #include "effects/raster.h"
 #include "effects/scroll.h"
-#include "intro/data_dir.h"
+#include "run/data_dir.h"
 #include "intro/intro.h"
 #include "intro/intro_bars.h"
 #include "intro/intro_effects.h"
@@ -90,19 +90,24 @@ void shuffle_logo(Image *logo) {
     // A draw is never negative, so every position drawn lies inside the logo. Without
     // pixels every word reads as 0 and nothing is swapped, but the numbers are drawn still.
     uint32_t *const px = logo->pixels;
-    for (int i = 0; i < 10001; i++) {
-        // Four separate statements: the order of the draws is part of the picture.
-        const int32_t x1 = rng_rand(&intro_random) % w;
-        const int32_t y1 = rng_rand(&intro_random) % h;
-        const int32_t x2 = rng_rand(&intro_random) % w;
-        const int32_t y2 = rng_rand(&intro_random) % h;
+    // The draws come in batches (on the stack), four an attempt in the order x1, y1, x2, y2:
+    // the order of the draws is part of the picture.
+    constexpr int attempts = 10001, batch = 64;
+    int32_t d[4 * batch];
+    for (int done = 0; done < attempts; done += batch) {
+        const int n = attempts - done < batch ? attempts - done : batch;
+        rng_fill(&intro_random, d, 4 * n);
         if (!px) continue;
-        uint32_t &p1 = px[int64_t{y1} * w + x1];
-        uint32_t &p2 = px[int64_t{y2} * w + x2];
-        const uint32_t v1 = p1, v2 = p2;
-        if (v1 && v2) {
-            p1 = v2;
-            p2 = v1;
+        for (int k = 0; k < n; k++) {
+            const int32_t x1 = d[4 * k] % w, y1 = d[4 * k + 1] % h;
+            const int32_t x2 = d[4 * k + 2] % w, y2 = d[4 * k + 3] % h;
+            uint32_t &p1 = px[int64_t{y1} * w + x1];
+            uint32_t &p2 = px[int64_t{y2} * w + x2];
+            const uint32_t v1 = p1, v2 = p2;
+            if (v1 && v2) {
+                p1 = v2;
+                p2 = v1;
+            }
         }
     }
 }

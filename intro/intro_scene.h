@@ -5,7 +5,7 @@
 
 #include "base/rng.h"
 #include "image/img.h"
-#include "intro/data_dir.h"
+#include "run/data_dir.h"
 
 // The widest and tallest picture the scene reads: far more than the screen can show.
 constexpr int32_t intro_picture_max = 4096;

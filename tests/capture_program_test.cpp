@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "intro/capture.h"
-#include "intro/data_dir.h"
+#include "capture/capture.h"
+#include "run/data_dir.h"
 #include "intro/intro_music.h"
-#include "intro/media_out.h"
+#include "capture/media_out.h"
 #include "tests/golden_frames.h"
 #include "tests/intro_fixture.h"
 #include "tests/xm_fixture.h"

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "intro/capture.h"
-#include "intro/frame_fit.h"
+#include "capture/capture.h"
+#include "capture/frame_fit.h"
 #include "intro/intro_effects.h"
-#include "intro/key_script.h"
-#include "intro/media_out.h"
+#include "run/key_script.h"
+#include "capture/media_out.h"
 #include "intro/render.h"
 #include "tests/golden_frames.h"
 #include "tests/intro_fixture.h"

@@ -54,9 +54,12 @@ TEST_F(RenderTest, TheGoldenFramesComeFromEitherFormOfKeys) {
             }
             before = code;
             ASSERT_EQ(render_frame(frame), f);
-            if (f == 0) EXPECT_EQ(fnv1a(frame), golden_frame_0) << keyboard;
-            if (f == 1) EXPECT_EQ(fnv1a(frame), golden_frame_1) << keyboard;
-            if (f == 300) EXPECT_EQ(fnv1a(frame), golden_frame_300) << keyboard;
+            const uint64_t want = f == 0   ? golden_frame_0
+                                  : f == 1 ? golden_frame_1
+                                           : golden_frame_300;
+            if (f == 0 || f == 1 || f == 300) {
+                EXPECT_EQ(fnv1a(frame), want) << "frame " << f << (keyboard ? ", keyboard" : "");
+            }
         }
         EXPECT_FALSE(render_quit());
         render_stop();

@@ -24,10 +24,26 @@ struct Case {
 // Every kind (8, 32, 64, 128, 256 bytes), sizes between and beyond the steps, and seeds at
 // the edges of the signed and unsigned ranges (0 counts as 1).
 const Case cases[] = {
-    {1, 8},           {0, 8},         {12345, 8},     {0xffffffffu, 8},  {1, 31},
-    {1, 32},          {7, 32},        {0x80000000u, 32}, {1, 64},        {99, 100},
-    {0, 128},         {1, 128},       {42, 128},      {0x7fffffffu, 128}, {0x80000000u, 128},
-    {0xffffffffu, 128}, {123456789, 200}, {1, 256},   {31337, 256},      {0xdeadbeefu, 260},
+    {1, 8},
+    {0, 8},
+    {12345, 8},
+    {0xffffffffu, 8},
+    {1, 31},
+    {1, 32},
+    {7, 32},
+    {0x80000000u, 32},
+    {1, 64},
+    {99, 100},
+    {0, 128},
+    {1, 128},
+    {42, 128},
+    {0x7fffffffu, 128},
+    {0x80000000u, 128},
+    {0xffffffffu, 128},
+    {123456789, 200},
+    {1, 256},
+    {31337, 256},
+    {0xdeadbeefu, 260},
 };
 
 TEST(Rng, UnseededIsTheCLibrarysStart) {
@@ -88,6 +104,28 @@ TEST(Rng, SetstateSwitchesBetweenStates) {
         setstate(libc_first);
         for (int i = 0; i < 100; i++) ASSERT_EQ(rng_rand(&r), rand());
     }
+}
+
+// A batch is the numbers one call after another would give, for each kind, across the
+// wrap of the state's words, and the sequence goes on after it.
+TEST(Rng, FillGivesTheSameNumbersAsCalls) {
+    for (const size_t size : {size_t{8}, size_t{32}, size_t{64}, size_t{128}, size_t{256}}) {
+        SCOPED_TRACE(testing::Message() << size << " bytes");
+        Rng calls{}, batch{};
+        rng_initstate(&calls, 11, our_buffer[0], size);
+        rng_initstate(&batch, 11, our_buffer[1], size);
+        int32_t got[203];
+        for (const int32_t n : {1, 4, 203, 0, 97}) {
+            rng_fill(&batch, got, n);
+            for (int32_t i = 0; i < n; i++) ASSERT_EQ(got[i], rng_rand(&calls)) << "number " << i;
+        }
+        EXPECT_EQ(rng_rand(&batch), rng_rand(&calls));
+    }
+    // The unseeded start too.
+    Rng calls{}, batch{};
+    int32_t got[100];
+    rng_fill(&batch, got, 100);
+    for (int32_t v : got) ASSERT_EQ(v, rng_rand(&calls));
 }
 
 TEST(Rng, RefusesWhatIsNoState) {

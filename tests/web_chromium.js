@@ -13,7 +13,7 @@ class Browser {
     const args = [
       "--headless", "--remote-debugging-pipe", "--no-sandbox", "--no-first-run",
       "--no-default-browser-check", "--disable-extensions", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", "--mute-audio",
+      "--disable-component-update", "--disable-sync", "--mute-audio", "--disable-dev-shm-usage",
       // File pages may load nothing else; ours loads nothing else.
       "--user-data-dir=" + profile, "--window-size=1300,1000", "about:blank",
     ];
@@ -228,4 +228,20 @@ class Page {
   }
 }
 
-module.exports = { Browser, Page };
+// tools/serve-site.js on a folder, on a port of the system's choosing: { url, stop }.
+async function serve(folder) {
+  const proc = spawn(process.execPath, [path.join(__dirname, "..", "tools", "serve-site.js"),
+                                        folder, "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  const url = await new Promise((resolve, reject) => {
+    let out = "";
+    proc.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/^(http:\S+)\n/);
+      if (m) resolve(m[1]);
+    });
+    proc.on("exit", () => reject(new Error("the server ended")));
+  });
+  return { url, stop: () => proc.kill() };
+}
+
+module.exports = { Browser, Page, serve };

@@ -5,10 +5,10 @@
 // Cases: frames-served, frames-file, sound, keys, gate, missing-data, archive (the page in
 // the release archive).
 "use strict";
-const { execFileSync, spawn } = require("child_process");
+const { execFileSync } = require("child_process");
 const fs = require("fs");
 const path = require("path");
-const { Browser } = require("./web_chromium.js");
+const { Browser, serve } = require("./web_chromium.js");
 
 const env = (name) => {
   if (!process.env[name]) throw new Error(name + " is not set");
@@ -74,22 +74,6 @@ function sameFrame(rgba, rgb, what) {
   const d = differences(rgba, rgb);
   check(d.count === 0, what + (d.count ? ` (${d.count} pixels differ, the first at ` +
                                          `${d.first % W}, ${Math.floor(d.first / W)})` : ""));
-}
-
-// A static server for a folder, for the case's life.
-async function serve(folder) {
-  const proc = spawn(process.execPath, [path.join(__dirname, "..", "tools", "serve-site.js"),
-                                        folder, "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((resolve, reject) => {
-    let out = "";
-    proc.stdout.on("data", (d) => {
-      out += d;
-      const m = out.match(/^(http:\S+)\n/);
-      if (m) resolve(m[1]);
-    });
-    proc.on("exit", () => reject(new Error("the server ended")));
-  });
-  return { url, stop: () => proc.kill() };
 }
 
 const isState = (s) => `document.documentElement.dataset.klov === '${s}'`;
@@ -214,8 +198,16 @@ const cases = {
   },
 
   // Nothing moves and nothing is mixed before the first gesture; that gesture (here Space)
-  // is not the intro's.
+  // is not the intro's. A wrong address option is told on the page, with no gate.
   async gate(browser) {
+    const wrong = await browser.newPage();
+    await wrong.open(`file://${path.join(web, "klov.html")}?fps=fast`);
+    await wrong.until(isState("failed"), "the page's message");
+    check(/\?fps= takes a whole number/.test(
+            await wrong.eval("document.getElementById('line').textContent")),
+          "?fps=fast is refused on the page");
+    await wrong.send("Page.close");
+
     const n = 120;
     const page = await browser.newPage();
     await page.beforeLoad("window.klovTestSound = [];");

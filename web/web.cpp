@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "image/img.h"
 #include "intro/render.h"
@@ -20,8 +21,9 @@ constexpr int32_t mix_rate = 48000;
 constexpr int32_t press_max = 16; // presses kept between two frames, as the native keyboard
 
 struct Page {
-    SDL_Surface *surface; // the canvas
-    Image *frame;         // composed here, then presented
+    SDL_Surface *surface;   // the canvas, as SDL made it
+    Image *frame;           // composed here, then presented
+    uint32_t *canvas_words; // the frame in the canvas's byte order
     bool scene_on;
     bool audio_open;
     bool running;
@@ -39,20 +41,27 @@ Page page;
 
 // Tells the page's script (the functions are the page's own).
 void tell_page_failed() {
-    EM_ASM({ if (Module.klovFailed) Module.klovFailed(); });
+    EM_ASM({
+        if (Module.klovFailed) Module.klovFailed();
+    });
 }
 void tell_page_ready() {
-    EM_ASM({ if (Module.klovReady) Module.klovReady(); });
+    EM_ASM({
+        if (Module.klovReady) Module.klovReady();
+    });
 }
 void tell_page_ended() {
-    EM_ASM({ if (Module.klovEnded) Module.klovEnded(); });
+    EM_ASM({
+        if (Module.klovEnded) Module.klovEnded();
+    });
 }
 
 void mix(void *, Uint8 *stream, int bytes) {
     int16_t *const out = reinterpret_cast<int16_t *>(stream);
     const int32_t n = bytes / 4;
     render_mix(out, n);
-    if (page.recording) EM_ASM({ Module.klovSound(HEAP16.subarray($0 >> 1, ($0 >> 1) + 2 * $1)); }, out, n);
+    if (page.recording)
+        EM_ASM({ Module.klovSound(HEAP16.subarray($0 >> 1, ($0 >> 1) + 2 * $1)); }, out, n);
 }
 
 bool open_audio() {
@@ -71,22 +80,24 @@ bool open_audio() {
     return true;
 }
 
-// The canvas takes its bytes as red, green, blue, alpha: a little-endian word 0xAABBGGRR
-// (alpha is set by SDL), where the scene's pixels are 0x00RRGGBB.
+// The canvas takes its bytes as red, green, blue, alpha: a little-endian word 0xAABBGGRR,
+// where the scene's pixels are 0x00RRGGBB. The words go to the canvas straight from the
+// program's memory: SDL's own screen surface would copy them once more and set the alpha
+// of every pixel in script, a millisecond a frame.
 void present(const Image *img) {
-    SDL_Surface *s = page.surface;
-    if (SDL_LockSurface(s) < 0) return;
+    const int32_t count = img->width * img->height;
     const uint32_t *src = img->pixels;
-    for (int32_t y = 0; y < img->height; y++) {
-        uint32_t *dst = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) +
-                                                     int64_t{y} * s->pitch);
-        for (int32_t x = 0; x < img->width; x++) {
-            const uint32_t p = *src++;
-            dst[x] = ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
-        }
+    uint32_t *dst = page.canvas_words;
+    for (int32_t i = 0; i < count; i++) {
+        const uint32_t p = src[i];
+        dst[i] = 0xFF000000u | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
     }
-    SDL_UnlockSurface(s);
-    SDL_Flip(s);
+    EM_ASM(
+        {
+            var bytes = new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4);
+            Module.canvas.getContext("2d").putImageData(new ImageData(bytes, $1, $2), 0, 0);
+        },
+        dst, img->width, img->height);
 }
 
 // The keys since the frame before, as the native keyboard gives them: each press, and the
@@ -160,7 +171,9 @@ int web_main(int, char **) {
     page.surface = SDL_SetVideoMode(render_width, render_height, 32, SDL_SWSURFACE);
     page.frame = img_new();
     if (page.frame) img_resize(page.frame, render_width, render_height);
-    if (!page.surface || !page.frame || !page.frame->pixels) {
+    page.canvas_words =
+        static_cast<uint32_t *>(calloc(size_t{render_width} * render_height, sizeof(uint32_t)));
+    if (!page.surface || !page.frame || !page.frame->pixels || !page.canvas_words) {
         fprintf(stderr, "No 640 x 480 screen: %s\n", SDL_GetError());
         tell_page_failed();
         return 1;

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 extern const ModuleId web_module;
 

@@ -1,4 +1,4 @@
-#include "intro/capture.h"
+#include "capture/capture.h"
 
 #include <unistd.h>
 
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "intro/data_dir.h"
-#include "intro/media_out.h"
-#include "intro/options.h"
-#include "intro/pace.h"
+#include "run/data_dir.h"
+#include "capture/media_out.h"
+#include "run/options.h"
+#include "run/pace.h"
 #include "intro/render.h"
 
 const ModuleId cap_module = {"CAP", "20261211", "KV"};

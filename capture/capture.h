@@ -12,9 +12,9 @@
 #include <cstdint>
 
 #include "image/img.h"
-#include "image/module_id.h"
-#include "intro/frame_fit.h"
-#include "intro/key_script.h"
+#include "base/module_id.h"
+#include "capture/frame_fit.h"
+#include "run/key_script.h"
 
 struct Capture {
     const char *folder; // the data folder (borrowed); null: the working folder

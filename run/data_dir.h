@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct DataDir {
     char folder[4096]; // "" is the working folder: the files are opened by their bare names

@@ -1,4 +1,4 @@
-#include "intro/data_dir.h"
+#include "run/data_dir.h"
 
 #include <unistd.h>
 
