@@ -80,10 +80,12 @@ target_link_libraries(klov_everything INTERFACE klov_capture klov_intro klov_sdl
 
 # Each library links on its own: every symbol its objects use comes from itself or from
 # what it links, none is left for a program to supply. A library that breaks this breaks
-# the build here.
-file(WRITE ${PROJECT_BINARY_DIR}/links_alone.cpp "int main() { return 0; }\n")
-foreach(lib klov_base klov_sine_table klov_image klov_effects klov_sdl klov_sound klov_run
-    klov_intro klov_capture)
-  add_executable(${lib}_links_alone ${PROJECT_BINARY_DIR}/links_alone.cpp)
-  target_link_libraries(${lib}_links_alone PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
-endforeach()
+# the build here. (LINK_LIBRARY needs CMake 3.24; the release's Debian 11 build has 3.18.)
+if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.24)
+  file(WRITE ${PROJECT_BINARY_DIR}/links_alone.cpp "int main() { return 0; }\n")
+  foreach(lib klov_base klov_sine_table klov_image klov_effects klov_sdl klov_sound klov_run
+      klov_intro klov_capture)
+    add_executable(${lib}_links_alone ${PROJECT_BINARY_DIR}/links_alone.cpp)
+    target_link_libraries(${lib}_links_alone PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endif()
