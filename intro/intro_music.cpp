@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "intro/data_dir.h"
+#include "intro/intro_scene.h"
 #include "sound/xmc.h"
 
 MODULE *music;
@@ -30,12 +30,90 @@ const char *const driver_aliases[] = {"pulseaudio", "alsa", "oss", "sdl"};
 // Set when the start chose the driver, so that the stop gives the choice back.
 bool driver_chosen_here;
 
-// The library's mixer draws from the C library's random generator. The picture's sequence
-// must not depend on when, or whether, sound was mixed, so the mixer gets a state of its own.
+// The library's mixer draws from the C library's random generator (its random waveforms).
+// The picture draws from a generator of its own (intro_random); the mixer gets a state of
+// its own too, started afresh with each tune, so that the sound does not depend on what
+// else in the process drew random numbers. (The browser build gives the library the same
+// C library sequence through base/rng.)
 char mixer_random[128];
 bool mixer_random_made;
 
 } // namespace
+
+namespace {
+
+int present() {
+    return 1;
+}
+int reset() {
+    VC_Exit();
+    return VC_Init();
+}
+void nothing() {}
+
+// A driver with no device: the sound exists only where intro_music_mix asks the mixer for
+// it, so the player advances by exactly the samples mixed.
+MDRIVER mixer_driver = {
+    nullptr,
+    "Frame capture",
+    "Frame capture 1.0",
+    0,
+    255,
+    "klovcapture",
+    "",
+    nullptr,
+    present,
+    VC_SampleLoad,
+    VC_SampleUnload,
+    VC_SampleSpace,
+    VC_SampleLength,
+    VC_Init,
+    VC_Exit,
+    reset,
+    VC_SetNumVoices,
+    VC_PlayStart,
+    VC_PlayStop,
+    nothing,
+    nothing,
+    VC_VoiceSetVolume,
+    VC_VoiceGetVolume,
+    VC_VoiceSetFrequency,
+    VC_VoiceGetFrequency,
+    VC_VoiceSetPanning,
+    VC_VoiceGetPanning,
+    VC_VoicePlay,
+    VC_VoiceStop,
+    VC_VoiceStopped,
+    VC_VoiceGetPosition,
+    VC_VoiceRealVolume,
+};
+
+bool mixer_open;
+
+} // namespace
+
+int intro_music_open_mixer(int32_t rate) {
+    MikMod_RegisterDriver(&mixer_driver);
+    intro_music_register_loaders();
+    md_device = UWORD(MikMod_DriverFromAlias(const_cast<char *>("klovcapture")));
+    md_mixfreq = UWORD(rate);
+    md_mode = DMODE_16BITS | DMODE_STEREO | DMODE_SOFT_MUSIC;
+    if (MikMod_Init("")) {
+        md_device = 0;
+        return 0;
+    }
+    driver_chosen_here = true; // the stop gives md_device back
+    mixer_open = true;
+    return 1;
+}
+
+void intro_music_mix(int16_t *out, int32_t n) {
+    if (!out || n <= 0) return;
+    const ULONG bytes = ULONG(n) * 4;
+    ULONG mixed = 0;
+    if (music && mixer_open) mixed = VC_WriteBytes(reinterpret_cast<SBYTE *>(out), bytes);
+    if (mixed < bytes) memset(reinterpret_cast<char *>(out) + mixed, 0, bytes - mixed);
+}
 
 void intro_music_random_reset() {
     mixer_random_made = false;
@@ -103,43 +181,56 @@ namespace {
 
 void alsa_quiet(const char *, int, const char *, int, const char *, ...) {}
 
+using AlsaErrorHandler = void (*)(const char *, int, const char *, int, const char *, ...);
+
+// The ALSA library tells a missing sound card on standard error, a line at a time, to any
+// caller: to the music library's ALSA driver and to SDL's sound, which the last driver goes
+// through. While the drivers are tried it is held loaded here, the same instance they load,
+// with a handler that keeps quiet; the default handler is given back at the end.
+struct AlsaQuiet {
+    void *lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    int (*set_handler)(AlsaErrorHandler) = nullptr;
+
+    AlsaQuiet() {
+        if (!lib) return;
+        set_handler =
+            reinterpret_cast<int (*)(AlsaErrorHandler)>(dlsym(lib, "snd_lib_error_set_handler"));
+        if (set_handler) set_handler(alsa_quiet);
+    }
+    ~AlsaQuiet() {
+        if (set_handler) set_handler(nullptr);
+        if (lib) dlclose(lib);
+    }
+    AlsaQuiet(const AlsaQuiet &) = delete;
+    AlsaQuiet &operator=(const AlsaQuiet &) = delete;
+};
+
 // The library's ALSA driver closes a device it failed to open, which the ALSA library
 // answers with an abort: so ALSA is tried only once its default device has been seen to
-// open. The ALSA library is the one the music library loads itself; its complaints are
-// kept quiet meanwhile.
-bool alsa_device_opens() {
-    void *lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return false;
-    using ErrorHandler = void (*)(const char *, int, const char *, int, const char *, ...);
-    using SetHandler = int (*)(ErrorHandler);
+// open.
+bool alsa_device_opens(const AlsaQuiet &alsa) {
+    if (!alsa.lib) return false;
     using Open = int (*)(void **, const char *, int, int);
     using Close = int (*)(void *);
-    const auto set_handler = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
-    const auto open_pcm = reinterpret_cast<Open>(dlsym(lib, "snd_pcm_open"));
-    const auto close_pcm = reinterpret_cast<Close>(dlsym(lib, "snd_pcm_close"));
-    bool opens = false;
-    if (open_pcm && close_pcm) {
-        if (set_handler) set_handler(alsa_quiet);
-        void *pcm = nullptr;
-        const int playback = 0, non_blocking = 1;
-        if (open_pcm(&pcm, "default", playback, non_blocking) == 0 && pcm) {
-            opens = true;
-            close_pcm(pcm);
-        }
-        if (set_handler) set_handler(nullptr);
-    }
-    dlclose(lib);
-    return opens;
+    const auto open_pcm = reinterpret_cast<Open>(dlsym(alsa.lib, "snd_pcm_open"));
+    const auto close_pcm = reinterpret_cast<Close>(dlsym(alsa.lib, "snd_pcm_close"));
+    if (!open_pcm || !close_pcm) return false;
+    void *pcm = nullptr;
+    const int playback = 0, non_blocking = 1;
+    if (open_pcm(&pcm, "default", playback, non_blocking) != 0 || !pcm) return false;
+    close_pcm(pcm);
+    return true;
 }
 
 } // namespace
 
 int intro_music_open_driver() {
     if (md_device) return MikMod_Init("") == 0;
+    const AlsaQuiet alsa;
     for (const char *alias : driver_aliases) {
         const int device = MikMod_DriverFromAlias(alias);
         if (device <= 0) continue;
-        if (strcmp(alias, "alsa") == 0 && !alsa_device_opens()) {
+        if (strcmp(alias, "alsa") == 0 && !alsa_device_opens(alsa)) {
             MikMod_errno = MMERR_OPENING_AUDIO;
             continue;
         }
@@ -194,4 +285,5 @@ void intro_music_stop() {
     MikMod_Exit();
     if (driver_chosen_here) md_device = 0;
     driver_chosen_here = false;
+    mixer_open = false;
 }

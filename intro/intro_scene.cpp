@@ -3,16 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/rng.h"
 #include "effects/font.h"
 #include "effects/raster.h"
 #include "effects/scroll.h"
-#include "intro/data_dir.h"
+#include "run/data_dir.h"
 #include "intro/intro.h"
 #include "intro/intro_bars.h"
 #include "intro/intro_effects.h"
 #include "intro/scroll_text.h"
 #include "intro/sine_table.h"
 
+DataDir data_dir;
 Font *intro_font;
 Image *logo_image;
 Image *year_image;
@@ -25,6 +27,7 @@ Image *scaled_year;
 Image *scaled_rainbow;
 Image *raster_strip;
 Image *text_strip;
+Rng intro_random;
 
 namespace {
 
@@ -84,22 +87,27 @@ Image *strip(int32_t width) {
 void shuffle_logo(Image *logo) {
     if (!logo || logo->width <= 0 || logo->height <= 0) return;
     const int32_t w = logo->width, h = logo->height;
-    // rand() is never negative, so every position drawn lies inside the logo. Without
+    // A draw is never negative, so every position drawn lies inside the logo. Without
     // pixels every word reads as 0 and nothing is swapped, but the numbers are drawn still.
     uint32_t *const px = logo->pixels;
-    for (int i = 0; i < 10001; i++) {
-        // Four separate statements: the order of the draws is part of the picture.
-        const int32_t x1 = rand() % w;
-        const int32_t y1 = rand() % h;
-        const int32_t x2 = rand() % w;
-        const int32_t y2 = rand() % h;
+    // The draws come in batches (on the stack), four an attempt in the order x1, y1, x2, y2:
+    // the order of the draws is part of the picture.
+    constexpr int attempts = 10001, batch = 64;
+    int32_t d[4 * batch];
+    for (int done = 0; done < attempts; done += batch) {
+        const int n = attempts - done < batch ? attempts - done : batch;
+        rng_fill(&intro_random, d, 4 * n);
         if (!px) continue;
-        uint32_t &p1 = px[int64_t{y1} * w + x1];
-        uint32_t &p2 = px[int64_t{y2} * w + x2];
-        const uint32_t v1 = p1, v2 = p2;
-        if (v1 && v2) {
-            p1 = v2;
-            p2 = v1;
+        for (int k = 0; k < n; k++) {
+            const int32_t x1 = d[4 * k] % w, y1 = d[4 * k + 1] % h;
+            const int32_t x2 = d[4 * k + 2] % w, y2 = d[4 * k + 3] % h;
+            uint32_t &p1 = px[int64_t{y1} * w + x1];
+            uint32_t &p2 = px[int64_t{y2} * w + x2];
+            const uint32_t v1 = p1, v2 = p2;
+            if (v1 && v2) {
+                p1 = v2;
+                p2 = v1;
+            }
         }
     }
 }
@@ -107,9 +115,9 @@ void shuffle_logo(Image *logo) {
 void noise(Image *img, int32_t w, int32_t h) {
     if (w <= 0 || h <= 0) return;
     for (int i = 0; i < 11; i++) {
-        const int32_t x = rand() % w;
-        const int32_t y = rand() % h;
-        const uint32_t v = static_cast<uint32_t>(rand() % 255);
+        const int32_t x = rng_rand(&intro_random) % w;
+        const int32_t y = rng_rand(&intro_random) % h;
+        const uint32_t v = static_cast<uint32_t>(rng_rand(&intro_random) % 255);
         img_put(img, x, y, v * 0x010101);
     }
 }
@@ -165,7 +173,10 @@ void intro_scene_setup() {
         img_error();
         return;
     }
-    const int32_t w = screen->width, h = screen->height;
+    intro_scene_setup_for(screen->width, screen->height);
+}
+
+void intro_scene_setup_for(int32_t w, int32_t h) {
     swing_a.amplitude = w;
     swing_b.amplitude = w * 3 / 2;
     scaled_logo = img_scale(logo_image, w, h / 2);

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 // The most presses kept from one poll to the next; more than a hand can make in a frame.
 constexpr int32_t kbd_press_max = 16;

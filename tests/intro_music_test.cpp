@@ -236,7 +236,8 @@ TEST_F(MusicTest, AnSdlAudioDriverThatDoesNotExistDoesNotAbortTheStart) {
 }
 
 // As the intro runs on this machine, which has no sound device: no driver of the list
-// opens. The audio library may print its own complaints first.
+// opens, and our two lines are all that is said. The ALSA library's own complaints (from
+// the ALSA driver and from SDL's sound, tried last) are kept quiet.
 TEST_F(MusicTest, NoDriverOpensOnAMachineWithoutSound) {
     write_tune(2, 64);
     unsetenv("SDL_AUDIODRIVER"); // the tests otherwise give SDL a dummy sound device
@@ -246,10 +247,8 @@ TEST_F(MusicTest, NoDriverOpensOnAMachineWithoutSound) {
     const std::string err = GetCapturedStderr();
     if (err.find("Could not initialize sound\n") == std::string::npos && music)
         GTEST_SKIP() << "this machine has a sound device";
-    const std::string tail =
-        std::string("Could not initialize sound\nReason: ") + MikMod_strerror(MikMod_errno) + "\n";
-    ASSERT_GE(err.size(), tail.size());
-    EXPECT_EQ(err.substr(err.size() - tail.size()), tail);
+    EXPECT_EQ(err, std::string("Could not initialize sound\nReason: ") +
+                       MikMod_strerror(MikMod_errno) + "\n");
     EXPECT_EQ(music, nullptr);
     for (int i = 0; i < 5; i++) intro_music_update();
     intro_music_stop();

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "image/img.h"
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct Fit {
     int32_t src_width; // the picture

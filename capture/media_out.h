@@ -17,7 +17,7 @@
 #include <cstdio>
 
 #include "image/img.h"
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 enum MediaKind { MEDIA_NONE, MEDIA_Y4M, MEDIA_MKV, MEDIA_MP4, MEDIA_PNG };
 

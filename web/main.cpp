@@ -1,0 +1,5 @@
+#include "web/web.h"
+
+int main(int argc, char **argv) {
+    return web_main(argc, argv);
+}
