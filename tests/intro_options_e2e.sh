@@ -58,26 +58,35 @@ if start --fps 60; then
     fi
 
     # Pacing, over a window that starts once the scene shows: the frames between two
-    # screenshots (each timed at its middle) and the processor time between them.
+    # screenshots and the processor time between them. A screenshot takes a while on a
+    # loaded machine, and its frame was on the screen at some moment while it was taken:
+    # the rate lies between the frames over the longest and over the shortest span the
+    # shots allow, and that range must meet 55 to 65.
     ticks=$(getconf CLK_TCK)
     cpu() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-    t0=$(now_ms)
+    a0=$(now_ms)
     shot_frame "$checker" "$data" rate0 0
     f0=$frame
-    t0=$(((t0 + $(now_ms)) / 2))
+    a1=$(now_ms)
     c0=$(cpu)
     sleep 4 # the measuring window
     c1=$(cpu)
-    t1=$(now_ms)
+    b0=$(now_ms)
     shot_frame "$checker" "$data" rate1 0
     f1=$frame
-    t1=$(((t1 + $(now_ms)) / 2))
+    b1=$(now_ms)
+    t0=$(((a0 + a1) / 2))
+    t1=$(((b0 + b1) / 2))
     if [ -n "$f0" ] && [ -n "$f1" ]; then
-        rate=$((((f1 - f0 + 15360) % 15360) * 1000 * 10 / (t1 - t0))) # tenths of a frame a second
-        if [ "$rate" -ge 550 ] && [ "$rate" -le 650 ]; then
-            pass "--fps 60 gave $((rate / 10)).$((rate % 10)) frames a second"
+        n=$(((f1 - f0 + 15360) % 15360))
+        rate=$((n * 1000 * 10 / (t1 - t0))) # tenths of a frame a second
+        low=$((n * 1000 * 10 / (b1 - a0)))
+        high=$((n * 1000 * 10 / (b0 - a1)))
+        said="$((rate / 10)).$((rate % 10)) frames a second ($n frames in $((t1 - t0)) ms; $((low / 10)) to $((high / 10)) as the shots allow)"
+        if [ "$low" -le 650 ] && [ "$high" -ge 550 ]; then
+            pass "--fps 60 gave $said"
         else
-            fail "--fps 60 gave $((rate / 10)).$((rate % 10)) frames a second (frames $f0 and $f1, $((t1 - t0)) ms apart)"
+            fail "--fps 60 gave $said"
         fi
     else
         fail "the pacing screenshots do not tell their frames: $(cat "$work/rate0.log" "$work/rate1.log")"
