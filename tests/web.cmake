@@ -8,7 +8,7 @@ find_program(KLOV_NODE NAMES node nodejs)
 find_program(KLOV_CHROMIUM chromium)
 if(NOT KLOV_SANITIZE AND TARGET klov-capture AND KLOV_NODE AND KLOV_CHROMIUM
    AND EXISTS ${KLOV_WEB_DIR}/klov.html AND EXISTS ${KLOV_WEB_DIR}/site/index.html)
-  foreach(case frames-served frames-file sound keys gate missing-data)
+  foreach(case frames-served frames-file sound keys gate pause missing-data)
     string(REPLACE "-" "_" name "web_${case}")
     add_test(NAME ${name}
       COMMAND ${KLOV_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web_page_test.js ${case})

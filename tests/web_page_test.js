@@ -2,8 +2,8 @@
 // the intro natively: node web_page_test.js CASE, with
 //   KLOV_CAPTURE (the klov-capture program), KLOV_DATA (the data folder),
 //   KLOV_WEB (the build-web folder: site/ and klov.html), KLOV_WORK (a scratch folder).
-// Cases: frames-served, frames-file, sound, keys, gate, missing-data, archive (the page in
-// the release archive).
+// Cases: frames-served, frames-file, sound, keys, gate, pause, missing-data, archive (the page
+// in the release archive).
 "use strict";
 const { execFileSync } = require("child_process");
 const fs = require("fs");
@@ -229,6 +229,30 @@ const cases = {
     } finally {
       server.stop();
     }
+  },
+
+  // While the tab is hidden nothing is composed and nothing mixed; shown again, it goes on.
+  // (Headless chromium keeps its tabs visible: the page is told otherwise, as a browser
+  // tells it, and the animation frames go on coming, which the intro must let pass.)
+  async pause(browser) {
+    const page = await started(browser, "file://" + path.join(web, "klov.html"),
+                               "window.klovTestSound = [];");
+    await page.until("Module._web_frame_count() >= 10 && window.klovTestSound.length > 0",
+                     "frames and sound");
+    const tell = (hidden) => page.eval(`(() => {
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => ${hidden} });
+      document.dispatchEvent(new Event("visibilitychange"));
+    })()`);
+    await tell(true);
+    const frames = await page.frames();
+    const mixed = await page.eval("window.klovTestSound.length");
+    await page.animationFrames(60);
+    check((await page.frames()) === frames, "no frame while hidden");
+    check((await page.eval("window.klovTestSound.length")) === mixed, "no sound while hidden");
+    await tell(false);
+    await page.until(`Module._web_frame_count() > ${frames} + 10 && ` +
+                     `window.klovTestSound.length > ${mixed}`, "frames and sound again");
+    check(true, "frames and sound again once shown");
   },
 
   // A site without its data package, or with one that holds no readable pictures, says so

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "image/img.h"
 #include "intro/render.h"
@@ -57,6 +58,12 @@ void tell_page_ended() {
 }
 
 void mix(void *, Uint8 *stream, int bytes) {
+    // SDL here still calls for sound for a moment after a pause (timers already set), and
+    // drops what it gets: the music must not move on meanwhile.
+    if (!page.running || page.paused) {
+        memset(stream, 0, size_t(bytes));
+        return;
+    }
     int16_t *const out = reinterpret_cast<int16_t *>(stream);
     const int32_t n = bytes / 4;
     render_mix(out, n);
@@ -196,9 +203,9 @@ void web_begin(int32_t fps, int32_t frames) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
     }
-    if (open_audio()) SDL_PauseAudio(0);
     page.running = true;
     page.paused = false;
+    if (open_audio()) SDL_PauseAudio(0);
     page.next_ms = emscripten_get_now();
     emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
 }
