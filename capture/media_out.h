@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "image/img.h"
 #include "base/module_id.h"
+#include "image/img.h"
 
 enum MediaKind { MEDIA_NONE, MEDIA_Y4M, MEDIA_MKV, MEDIA_MP4, MEDIA_PNG };
 
