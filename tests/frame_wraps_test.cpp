@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "intro/capture.h"
-#include "intro/data_dir.h"
+#include "intro/intro_scene.h"
+#include "intro/render.h"
 #include "tests/intro_fixture.h"
 #include "tools/frame_wraps.h"
 
@@ -15,13 +15,15 @@ namespace {
 class FrameWraps_ : public testing::Test {
   protected:
     DataFolder folder;
-    Capture c{};
+    Image *frame = nullptr;
     void SetUp() override {
         reset_intro_state();
-        data_dir.folder[0] = 0;
+        frame = img_new();
+        img_resize(frame, render_width, render_height);
     }
     void TearDown() override {
-        cap_release(&c);
+        render_stop();
+        img_free(&frame);
         reset_intro_state();
     }
 };
@@ -29,13 +31,12 @@ class FrameWraps_ : public testing::Test {
 // Frames 0 to 600, the first ten seconds at 60 frames a second: from the logo whole to
 // well scattered, with the columns crossing each other over the logo and over the year.
 TEST_F(FrameWraps_, AtMostTwoPercentOfTheLogoAndYearPixelsWrapInAnyFrame) {
-    cap_init(&c, 60, 1, nullptr);
-    ASSERT_TRUE(cap_scene_start(&c, 640, 480));
+    ASSERT_TRUE(render_start(""));
     int64_t year_under_rainbow = 0;
     for (int i = 0; i <= 600; i++) {
         const int32_t a = swing_a.phase, b = swing_b.phase;
-        cap_compose(&c, i);
-        const FrameWraps f = frame_wraps_count(a, b);
+        render_frame(frame);
+        const FrameWraps f = frame_wraps_count(frame, a, b);
         // The frame is what the figures take it apart into.
         ASSERT_EQ(f.mismatched, 0) << "frame " << i;
         ASSERT_GT(f.logo_drawn, 10000) << "frame " << i;

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "image/img.h"
-#include "intro/data_dir.h"
 #include "intro/intro.h"
 #include "intro/intro_scene.h"
 #include "intro/scroll_text.h"
+#include "run/data_dir.h"
 #include "tests/intro_fixture.h"
 
 namespace {

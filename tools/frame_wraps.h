@@ -2,7 +2,7 @@
 //
 // The rainbow is added word by word, so a channel whose sum passes 255 wraps round to a
 // dark value and carries into the next channel. Read from a frame the intro's own code has
-// just composed into `screen`, with the swing phases it was composed with: every logo or
+// just composed into a frame, with the swing phases it was composed with: every logo or
 // year pixel is taken apart into its picture pixel and the two rainbow words that went onto
 // it, and the frame itself must equal their word sum (else `mismatched` counts it).
 #pragma once
@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "image/img.h"
-#include "intro/intro.h"
 #include "intro/intro_scene.h"
 #include "intro/sine_table.h"
 
@@ -27,11 +26,11 @@ inline int32_t frame_wraps_column_x(int32_t phase, int32_t amplitude, int32_t sc
     return static_cast<int32_t>((int64_t{screen_w} - rainbow_w) / 2 + ((s * amplitude) >> 16));
 }
 
-// The figures of the frame in `screen`, composed with the swing phases phase_a, phase_b.
-// Only the rows above the scroll text count, and the sprites must be off.
-inline FrameWraps frame_wraps_count(int32_t phase_a, int32_t phase_b) {
+// The figures of frame, composed with the swing phases phase_a, phase_b. Only the rows
+// above the scroll text count, and the sprites must be off.
+inline FrameWraps frame_wraps_count(const Image *frame, int32_t phase_a, int32_t phase_b) {
     FrameWraps f{0, 0, 0, 0, 0};
-    const int32_t w = screen->width, h = screen->height;
+    const int32_t w = frame->width, h = frame->height;
     const int32_t xs[2] = {
         frame_wraps_column_x(phase_a, swing_a.amplitude, w, scaled_rainbow->width),
         frame_wraps_column_x(phase_b, swing_b.amplitude, w, scaled_rainbow->width)};
@@ -55,7 +54,7 @@ inline FrameWraps frame_wraps_count(int32_t phase_a, int32_t phase_b) {
             const bool wrapped = sum[0] > 255 || sum[1] > 255 || sum[2] > 255;
             (year ? f.year_drawn : f.logo_drawn)++;
             if (wrapped) (year ? f.year_wrapped : f.logo_wrapped)++;
-            f.mismatched += img_get(screen, x, y) != word;
+            f.mismatched += img_get(frame, x, y) != word;
         }
     }
     return f;

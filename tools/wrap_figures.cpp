@@ -1,13 +1,12 @@
 // wrap_figures [data folder] [last frame]: composes frames 0 .. last (600 by default) with
-// the intro's own code, as a capture does without keys, and prints for each frame how many
+// the intro's own code (the render calls, without keys), and prints for each frame how many
 // of the drawn logo and year pixels wrap where the rainbow columns are added onto them
 // (a channel passing 255), then the worst frame and the average.
 #include <cstdio>
 #include <cstdlib>
 
-#include "intro/capture.h"
-#include "intro/data_dir.h"
 #include "intro/intro_scene.h"
+#include "intro/render.h"
 #include "tools/frame_wraps.h"
 
 namespace {
@@ -29,21 +28,20 @@ int main(int argc, char **argv) {
         fprintf(stderr, "wrap_figures: the last frame is a count from 0\n");
         return 2;
     }
-    if (!datadir_find(&data_dir, dir, nullptr)) {
-        datadir_report(&data_dir, "wrap_figures", dir);
+    Image *frame = img_new();
+    if (frame) img_resize(frame, render_width, render_height);
+    if (!frame || !frame->pixels || !render_start(dir)) {
+        img_free(&frame);
         return 1;
     }
-    Capture c;
-    cap_init(&c, 60, 1, nullptr);
-    if (!cap_scene_start(&c, 640, 480)) return 1;
     printf("frame  logo wrapped  year wrapped  both\n");
     double worst = -1, sum = 0;
     long worst_frame = 0;
     int64_t mismatched = 0;
     for (long i = 0; i <= last; i++) {
         const int32_t a = swing_a.phase, b = swing_b.phase;
-        cap_compose(&c, i);
-        const FrameWraps f = frame_wraps_count(a, b);
+        render_frame(frame);
+        const FrameWraps f = frame_wraps_count(frame, a, b);
         mismatched += f.mismatched;
         const double both = percent(f.logo_wrapped + f.year_wrapped, f.logo_drawn + f.year_drawn);
         printf("%5ld  %6.2f %%      %6.2f %%      %6.2f %%\n", i,
@@ -53,7 +51,8 @@ int main(int argc, char **argv) {
     }
     printf("worst frame %ld: %.2f %% of the drawn logo and year pixels wrap; average %.2f %%\n",
            worst_frame, worst, sum / static_cast<double>(last + 1));
-    cap_release(&c);
+    render_stop();
+    img_free(&frame);
     if (mismatched) {
         fprintf(stderr,
                 "wrap_figures: %lld pixels are not picture + rainbow + rainbow: the figures "
