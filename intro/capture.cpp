@@ -181,7 +181,8 @@ int cap_music_start(Capture *c) {
     }
     c->music_on = 1;
     intro_music_random_reset();
-    music = intro_music_load(4, nullptr);
+    bool refused; // a refused tune has had its line; the capture goes on silent
+    music = intro_music_load(4, &refused);
     if (music) Player_Start(music);
     return 1;
 }
