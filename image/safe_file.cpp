@@ -54,6 +54,25 @@ int create_beside(const std::string &target, const struct stat *old, char **temp
     return -1;
 }
 
+// The file a dangling link leads to: the link's text, read relative to the link's own
+// folder, followed through further links. Empty when `path` is no dangling link.
+std::string dangling_target(const char *path) {
+    std::string at = path;
+    for (int hop = 0; hop < 40; hop++) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0) return hop ? at : "";
+        if (!S_ISLNK(st.st_mode)) return "";
+        char text[PATH_MAX];
+        const ssize_t n = readlink(at.c_str(), text, sizeof text - 1);
+        if (n <= 0) return "";
+        text[n] = 0;
+        const size_t slash = at.rfind('/');
+        at = text[0] == '/' || slash == std::string::npos ? std::string(text)
+                                                          : at.substr(0, slash + 1) + text;
+    }
+    return ""; // a loop of links
+}
+
 } // namespace
 
 FILE *file_open_regular(const char *path) {
@@ -86,10 +105,25 @@ bool file_replace_open(FileReplace *out, const char *path) {
     }
     // A file that could not be opened for writing is not replaced either.
     if (exists && access(path, W_OK) != 0) return false;
-    // Through a link the file it names is replaced, and the link stays.
-    char *target = exists ? realpath(path, nullptr) : strdup(path);
+    // Through a link the file it names is replaced, and the link stays; a dangling link
+    // gets the file it names.
+    const std::string dangling = exists ? "" : dangling_target(path);
+    struct stat link;
+    if (!exists && dangling.empty() && lstat(path, &link) == 0) return false; // a loop of links
+    char *target = exists             ? realpath(path, nullptr)
+                   : dangling.empty() ? strdup(path)
+                                      : strdup(dangling.c_str());
     if (!target) return false;
     const int fd = create_beside(target, exists ? &st : nullptr, &out->temp);
+    if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        // The folder takes no new file but the file itself is writable: written in place,
+        // every write checked, as the only way left.
+        free(target);
+        const int in_place = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (in_place < 0) return false;
+        out->file = stream_of(in_place, "wb");
+        return out->file != nullptr;
+    }
     if (fd < 0) {
         free(target);
         return false;
