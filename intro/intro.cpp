@@ -175,6 +175,10 @@ void intro_run() {
 static int end_status(int status) {
     const int sig = intro_stop_signal;
     if (!sig) return status;
+    // The signal ends the process without the C library's exit: what is still buffered for a
+    // file or a pipe would be lost.
+    fflush(stdout);
+    fflush(stderr);
     raise(sig);
     return 128 + sig; // the action let the process live on
 }

@@ -35,7 +35,7 @@ const Option options[] = {
      1,
      BOTH,
      "N",
-     {"start frames on a schedule of N a second (1 to 1000)",
+     {"start frames N a second, 1 to 1000 (default 60); 0: as fast as it draws",
       "frames a second of the video, N or N/D (default 60)"}},
     {"frames",
      1,
@@ -109,10 +109,15 @@ OptResult take(Options *o, const Option &opt, const char *value) {
                 a < b || a > 1000 * b)
                 return bad(o, "--fps: \"%s\" is not a rate N/D of 1 to 1000 frames a second",
                            value);
-        } else {
+        } else if (o->program == OPT_CAPTURE) {
             if (!read_int(value, 1, 1000, &a))
                 return bad(o, "--fps: \"%s\" is not a whole number from 1 to 1000", value);
             b = 1;
+        } else {
+            // 0: no pacing, each frame as soon as the one before is shown.
+            if (!read_int(value, 0, 1000, &a))
+                return bad(o, "--fps: \"%s\" is not a whole number from 0 to 1000", value);
+            b = a ? 1 : 0;
         }
         o->fps_num = int32_t(a);
         o->fps_den = int32_t(b);
@@ -161,13 +166,13 @@ const Option *find(OptProgram program, const char *name, size_t length) {
 
 } // namespace
 
+// Paced by default: unpaced, today's machines draw hundreds of frames a second, the text
+// can't be read and the rainbow strobes.
 void opt_defaults(Options *o, OptProgram program) {
     *o = Options{};
     o->program = program;
-    if (program == OPT_CAPTURE) {
-        o->fps_num = 60;
-        o->fps_den = 1;
-    }
+    o->fps_num = 60;
+    o->fps_den = 1;
 }
 
 OptResult opt_parse(Options *o, OptProgram program, int argc, char *const *argv) {

@@ -16,7 +16,7 @@ enum OptResult { OPT_RUN, OPT_HELP, OPT_VERSION, OPT_BAD };
 
 struct Options {
     OptProgram program;
-    int32_t fps_num; // frames a second as fps_num / fps_den; 0: unpaced (the intro's default)
+    int32_t fps_num; // frames a second as fps_num / fps_den (default 60); 0 / 0: unpaced
     int32_t fps_den;
     int64_t frames;        // end after this many frames; 0: no limit (the capture: one play)
     int64_t seconds_milli; // the capture's --seconds, in thousandths; 0: not given

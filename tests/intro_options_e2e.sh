@@ -2,8 +2,9 @@
 # The command line as a person uses it, on the X display in $DISPLAY (see with_xvfb.sh):
 #   intro_options_e2e.sh <klov4402> <intro_screenshot_check> <scroll_position> <data folder>
 #                        [<most processor time, per mille of a core, or - for no limit>]
-# --fps 60 keeps 55 to 65 frames a second at under 10 % of a core (a sanitizer build is
-# allowed more, as long as it plainly sleeps); --frames ends by itself;
+# without --fps the intro keeps 55 to 65 frames a second, and --fps 60 under 10 % of a core
+# (a sanitizer build is allowed more, as long as it plainly sleeps); --fps 0 runs as fast as
+# it draws; --frames ends by itself;
 # a copy of the program beside its data starts from any folder; a --data folder without
 # the files, and a start with no display, stop at once with one line; one Space press of
 # 300 ms toggles the sprites once; a held P speeds the text up in every frame; at 4 frames
@@ -37,10 +38,13 @@ start() {
 shoot() {
     /usr/bin/import -window "$win" -depth 8 "ppm:$work/$1.ppm"
 }
-# run_frames N: runs the copy for N frames at 60 a second; sets status and took (ms).
+# run_frames N [OPTION...]: runs the copy for N frames (paced as it is by default, unless
+# the options say otherwise); sets status and took (ms).
 run_frames() {
     t0=$(now_ms)
-    (cd "$work/elsewhere" && exec timeout 60 "$app" --fps 60 --frames "$1") >"$work/out" 2>"$work/err"
+    n=$1
+    shift
+    (cd "$work/elsewhere" && exec timeout 60 "$app" --frames "$n" "$@") >"$work/out" 2>"$work/err"
     status=$?
     took=$(($(now_ms) - t0))
 }
@@ -57,9 +61,16 @@ else
     pass "--frames 60 and --frames 420 ended by themselves with status 0"
     rate=$((360 * 1000 * 10 / (took - short))) # tenths of a frame a second
     if [ "$rate" -ge 550 ] && [ "$rate" -le 650 ]; then
-        pass "--fps 60 gave $((rate / 10)).$((rate % 10)) frames a second"
+        pass "without --fps: $((rate / 10)).$((rate % 10)) frames a second"
     else
-        fail "--fps 60 gave $((rate / 10)).$((rate % 10)) frames a second (420 frames: $took ms, 60: $short ms)"
+        fail "without --fps: $((rate / 10)).$((rate % 10)) frames a second (420 frames: $took ms, 60: $short ms)"
+    fi
+    paced=$took
+    run_frames 420 --fps 0
+    if [ "$status" -eq 0 ] && [ "$took" -lt "$paced" ]; then
+        pass "--fps 0: 420 frames in $took ms, quicker than paced ($paced ms)"
+    else
+        fail "--fps 0: status $status, 420 frames in $took ms (paced: $paced ms)"
     fi
 fi
 
@@ -139,9 +150,9 @@ fi
 
 # 5. A wrong option: the problem and the usage on standard error, status 2, nothing opened
 # (it ends at once, even with no display to open).
-(cd "$work/elsewhere" && exec env -u DISPLAY timeout 10 "$app" --fps 0) >"$work/out" 2>"$work/err"
+(cd "$work/elsewhere" && exec env -u DISPLAY timeout 10 "$app" --fps 1001) >"$work/out" 2>"$work/err"
 status=$?
-if [ "$status" -eq 2 ] && [ "$(head -n 1 "$work/err")" = 'klov4402: --fps: "0" is not a whole number from 1 to 1000' ] &&
+if [ "$status" -eq 2 ] && [ "$(head -n 1 "$work/err")" = 'klov4402: --fps: "1001" is not a whole number from 0 to 1000' ] &&
     grep -q '^Usage: klov4402 \[OPTION\]' "$work/err" && [ ! -s "$work/out" ]; then
     pass "a wrong value: the problem, the usage and status 2"
 else

@@ -60,7 +60,9 @@ void expect_good(OptProgram program, const std::vector<Good> &cases) {
 TEST(Options, GoodCommandLinesOfTheIntro) {
     expect_good(OPT_INTRO,
                 {
-                    {{}, "fps", "0/0"}, // no pacing, as without options
+                    {{}, "fps", "60/1"},            // paced, as the intro is meant to be seen
+                    {{"--fps", "0"}, "fps", "0/0"}, // no pacing: as fast as it draws
+                    {{"--fps=0"}, "fps", "0/0"},
                     {{}, "frames", "0"},
                     {{}, "data", ""},
                     {{"--fps", "60"}, "fps", "60/1"},
@@ -71,7 +73,7 @@ TEST(Options, GoodCommandLinesOfTheIntro) {
                     {{"--data", "/usr/share/klov"}, "data", "/usr/share/klov"},
                     {{"--data=a=b"}, "data", "a=b"},                 // only the first = splits
                     {{"--fps", "30", "--fps", "50"}, "fps", "50/1"}, // the last one counts
-                    {{"--"}, "fps", "0/0"},
+                    {{"--"}, "fps", "60/1"},
                 });
 }
 
@@ -102,7 +104,8 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {OPT_INTRO, {"--fast"}, "unknown option \"--fast\""},
         {OPT_INTRO, {"-x"}, "unknown option \"-x\""},
         {OPT_INTRO, {"--fps"}, "--fps needs a value"},
-        {OPT_INTRO, {"--fps", "0"}, "\"0\""},
+        {OPT_INTRO, {"--fps", "00x"}, "\"00x\" is not a whole number from 0 to 1000"},
+        {OPT_CAPTURE, {"--fps", "0", "a.y4m"}, "\"0\" is not a whole number from 1 to 1000"},
         {OPT_INTRO, {"--fps", "1001"}, "\"1001\""},
         {OPT_INTRO, {"--fps", "60/1"}, "\"60/1\""}, // a ratio is the capture's
         {OPT_INTRO, {"--fps=-5"}, "\"-5\""},
@@ -151,11 +154,11 @@ TEST(Options, HelpAndVersionWinOverTheRestOfTheLine) {
     EXPECT_EQ(opt_status(OPT_HELP), 0);
     EXPECT_EQ(opt_status(OPT_VERSION), 0);
     // A problem before or after them is still a problem.
-    EXPECT_EQ(parse(OPT_INTRO, {"--help", "--fps", "0"}).result, OPT_BAD);
+    EXPECT_EQ(parse(OPT_INTRO, {"--help", "--fps", "1001"}).result, OPT_BAD);
 }
 
 TEST(Options, HandlePrintsUsageWhereItBelongs) {
-    std::vector<std::string> args = {"/opt/klov/klov4402", "--fps", "0"};
+    std::vector<std::string> args = {"/opt/klov/klov4402", "--fps", "1001"};
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
     Options o;
@@ -167,7 +170,7 @@ TEST(Options, HandlePrintsUsageWhereItBelongs) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 2);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err.rfind("klov4402: --fps: \"0\"", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("klov4402: --fps: \"1001\"", 0), 0u) << err;
     EXPECT_NE(err.find("Usage: klov4402 [OPTION]..."), std::string::npos);
     EXPECT_NE(err.find("--frames N"), std::string::npos);
     EXPECT_EQ(err.find("--size"), std::string::npos); // the capture's options are not listed
