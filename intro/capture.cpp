@@ -225,7 +225,7 @@ int cap_scene_start(Capture *c, int32_t width, int32_t height) {
     c->frame = own_size ? screen : c->picture;
     if (!screen || screen->width != screen_width || !c->frame || c->frame->width != width ||
         c->frame->height != height ||
-        !fit_plan(&c->fit, screen_width, screen_height, width, height)) {
+        !fit_plan(&c->fit, screen_width, screen_height, width, height, FIT_SHARP)) {
         fprintf(stderr, "klov-capture: out of memory for %d x %d frames\n", int(width),
                 int(height));
         cap_release(c);
