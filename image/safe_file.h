@@ -19,6 +19,8 @@ struct FileReplace {
     FILE *file;   // where the bytes go
     char *temp;   // the temporary file beside the target; null when writing in place
     char *target; // the file that the temporary replaces
+    // Set after the open: the new file takes the target's name only if nothing has it.
+    int keep_existing;
 };
 
 // Starts writing `path`. An existing target that is not a regular file (a device) is
@@ -27,7 +29,10 @@ struct FileReplace {
 // the file it names.
 // False when nothing could be opened; `out` is then empty.
 bool file_replace_open(FileReplace *out, const char *path);
+// Closes the stream so that another program writes the temporary file by its name (it may
+// also delete it); false, with nothing changed, when there is no temporary file.
+bool file_replace_detach(FileReplace *out);
 // Ends the replacement: with `ok` and no write, flush or close error the new file takes the
 // target's place; otherwise the temporary file is removed and the target is untouched.
-// True when the target now holds every byte.
+// True when the target now holds every byte (errno tells why not).
 bool file_replace_close(FileReplace *out, bool ok);

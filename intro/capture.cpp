@@ -119,11 +119,11 @@ void catch_stop_signals() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-// After a stop signal: what was made is removed, and the status tells which signal it was.
-int stopped(MediaOut *out, const char *name, const char *output) {
-    fprintf(stderr, "%s: stopped%s%s%s\n", name, out->made_output ? "; \"" : "",
-            out->made_output ? output : "", out->made_output ? "\" removed" : "");
+// After a stop signal: the temporary files go, the output was never touched, and the
+// status tells which signal it was.
+int stopped(MediaOut *out, const char *name) {
     media_abort(out);
+    fprintf(stderr, "%s: stopped\n", name);
     return 128 + stop_signal;
 }
 
@@ -326,7 +326,7 @@ int cap_main(int argc, char **argv) {
     cap_music_stop(&c);
     if (stop_signal) {
         cap_release(&c);
-        return stopped(&out, name, o.output);
+        return stopped(&out, name);
     }
     if (ok && !media_audio_close(&out)) ok = false;
     if (!ok && out.error[0]) fprintf(stderr, "%s: %s\n", name, out.error);
@@ -351,11 +351,10 @@ int cap_main(int argc, char **argv) {
     if (ok && stop_signal) ok = 0;
     if (ok) ok = media_finish(&out);
     cap_release(&c);
-    if (stop_signal) return stopped(&out, name, o.output);
+    if (stop_signal) return stopped(&out, name);
     if (!ok) {
-        fprintf(stderr, "%s: %s%s%s%s\n", name, out.error, out.made_output ? "; \"" : "",
-                out.made_output ? o.output : "", out.made_output ? "\" removed" : "");
         media_abort(&out);
+        fprintf(stderr, "%s: %s\n", name, out.error);
         return 1;
     }
     return 0;
