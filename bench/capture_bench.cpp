@@ -4,22 +4,26 @@
 
 #include <filesystem>
 
-#include "intro/capture.h"
-#include "intro/data_dir.h"
-#include "intro/intro_music.h"
+#include "capture/capture.h"
+#include "run/data_dir.h"
+#include "intro/render.h"
 
 namespace {
 
-bool choose_data_folder() {
-    const std::filesystem::path data =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
-    return datadir_find(&data_dir, data.c_str(), nullptr) != 0;
+// The data folder of the source tree, if it holds the files.
+const std::filesystem::path data_folder =
+    std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+
+bool choose_data_folder(Capture *c) {
+    c->folder = data_folder.c_str();
+    return datadir_holds(c->folder) != 0;
 }
 
 void BM_CaptureFrame(benchmark::State &state) {
     Capture c;
     cap_init(&c, 60, 1, nullptr);
-    if (!choose_data_folder() || !cap_music_start(&c) || !music || !cap_scene_start(&c, 640, 480)) {
+    if (!choose_data_folder(&c) || !cap_music_start(&c) || !render_music_loaded() ||
+        !cap_scene_start(&c, 640, 480)) {
         state.SkipWithError("the data files cannot be read");
         cap_release(&c);
         return;
@@ -42,7 +46,7 @@ BENCHMARK(BM_CaptureFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CaptureSound(benchmark::State &state) {
     Capture c;
     cap_init(&c, 60, 1, nullptr);
-    if (!choose_data_folder() || !cap_music_start(&c) || !music) {
+    if (!choose_data_folder(&c) || !cap_music_start(&c) || !render_music_loaded()) {
         state.SkipWithError("the tune cannot be read");
         cap_release(&c);
         return;

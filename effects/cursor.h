@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct Cursor {
     int32_t unit;     // stored, read by no operation

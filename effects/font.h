@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "image/img.h"
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct Font {
     int32_t cell_width;  // 6 at creation

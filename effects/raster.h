@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "image/img.h"
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct Raster {
     int32_t count;     // number of colours

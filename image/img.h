@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct Image {
     int32_t width;

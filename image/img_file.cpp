@@ -18,7 +18,7 @@
 #include <initializer_list>
 
 #include "image/img.h"
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 namespace {
 

@@ -4,11 +4,12 @@
 #include <csignal>
 #include <cstdio>
 
-#include "intro/data_dir.h"
 #include "intro/intro_music.h"
 #include "intro/intro_scene.h"
-#include "intro/options.h"
-#include "intro/pace.h"
+#include "intro/render.h"
+#include "run/data_dir.h"
+#include "run/options.h"
+#include "run/pace.h"
 #include "sdl/sdldpy.h"
 #include "sdl/sdlkbd.h"
 
@@ -90,7 +91,7 @@ void release_devices() {
 } // namespace
 
 static int stop_start_up(const char *why) {
-    fprintf(stderr, "%s: %s\n", dpy_caption, why);
+    fprintf(stderr, "%s: %s\n", dpy_caption(), why);
     release_devices();
     return 0;
 }
@@ -103,7 +104,7 @@ int intro_init() {
         fprintf(stderr,
                 "%s: no display to show the intro on (SDL chose its \"%s\" driver); set DISPLAY "
                 "to an X display, or SDL_VIDEODRIVER to the video driver to use\n",
-                dpy_caption, driver);
+                dpy_caption(), driver);
         release_devices();
         return 0;
     }
@@ -137,15 +138,16 @@ int intro_init() {
 }
 
 int intro_frame() {
-    intro_scene_compose();
+    // The swings move on as the frame is composed: after a present, as far as the picture
+    // on the screen can tell.
+    render_frame(screen);
     dpy_present(intro_display, screen);
-    intro_scene_after_present();
     kbd_poll(intro_keyboard);
     if (intro_keyboard)
-        intro_keys(intro_keyboard->presses, intro_keyboard->press_count,
-                   int8_t(intro_keyboard->keys[0]));
+        render_keys(intro_keyboard->presses, intro_keyboard->press_count,
+                    int8_t(intro_keyboard->keys[0]));
     else
-        intro_key(0);
+        render_key(0);
     if (quit_flag || intro_stop_signal) return 0; // the music is not updated in the last frame
     intro_music_update();
     return 1;
@@ -188,7 +190,7 @@ int intro_main(int argc, char **argv) {
     int status = 0;
     if (!opt_handle(&options, OPT_INTRO, argc, argv, &status)) return status;
     if (!datadir_find(&data_dir, options.data, nullptr)) {
-        datadir_report(&data_dir, opt_program_name(argc, argv, dpy_caption), options.data);
+        datadir_report(&data_dir, opt_program_name(argc, argv, dpy_caption()), options.data);
         return 1;
     }
     intro_fps = options.fps_num;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "image/img.h"
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct Display;
 struct Keyboard;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "intro/data_dir.h"
+#include "intro/intro_scene.h"
 #include "sound/xmc.h"
 
 MODULE *music;
@@ -36,6 +36,81 @@ char mixer_random[128];
 bool mixer_random_made;
 
 } // namespace
+
+namespace {
+
+int present() {
+    return 1;
+}
+int reset() {
+    VC_Exit();
+    return VC_Init();
+}
+void nothing() {}
+
+// A driver with no device: the sound exists only where intro_music_mix asks the mixer for
+// it, so the player advances by exactly the samples mixed.
+MDRIVER mixer_driver = {
+    nullptr,
+    "Frame capture",
+    "Frame capture 1.0",
+    0,
+    255,
+    "klovcapture",
+    "",
+    nullptr,
+    present,
+    VC_SampleLoad,
+    VC_SampleUnload,
+    VC_SampleSpace,
+    VC_SampleLength,
+    VC_Init,
+    VC_Exit,
+    reset,
+    VC_SetNumVoices,
+    VC_PlayStart,
+    VC_PlayStop,
+    nothing,
+    nothing,
+    VC_VoiceSetVolume,
+    VC_VoiceGetVolume,
+    VC_VoiceSetFrequency,
+    VC_VoiceGetFrequency,
+    VC_VoiceSetPanning,
+    VC_VoiceGetPanning,
+    VC_VoicePlay,
+    VC_VoiceStop,
+    VC_VoiceStopped,
+    VC_VoiceGetPosition,
+    VC_VoiceRealVolume,
+};
+
+bool mixer_open;
+
+} // namespace
+
+int intro_music_open_mixer(int32_t rate) {
+    MikMod_RegisterDriver(&mixer_driver);
+    intro_music_register_loaders();
+    md_device = UWORD(MikMod_DriverFromAlias(const_cast<char *>("klovcapture")));
+    md_mixfreq = UWORD(rate);
+    md_mode = DMODE_16BITS | DMODE_STEREO | DMODE_SOFT_MUSIC;
+    if (MikMod_Init("")) {
+        md_device = 0;
+        return 0;
+    }
+    driver_chosen_here = true; // the stop gives md_device back
+    mixer_open = true;
+    return 1;
+}
+
+void intro_music_mix(int16_t *out, int32_t n) {
+    if (!out || n <= 0) return;
+    const ULONG bytes = ULONG(n) * 4;
+    ULONG mixed = 0;
+    if (music && mixer_open) mixed = VC_WriteBytes(reinterpret_cast<SBYTE *>(out), bytes);
+    if (mixed < bytes) memset(reinterpret_cast<char *>(out) + mixed, 0, bytes - mixed);
+}
 
 void intro_music_random_reset() {
     mixer_random_made = false;
@@ -195,4 +270,5 @@ void intro_music_stop() {
     MikMod_Exit();
     if (driver_chosen_here) md_device = 0;
     driver_chosen_here = false;
+    mixer_open = false;
 }

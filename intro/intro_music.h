@@ -1,6 +1,8 @@
 // The tune, through the music library: start, one update a frame, stop.
 #pragma once
 
+#include <cstdint>
+
 struct MODULE;
 
 // The loaded tune, or none: before the start, when the sound could not be set up, and
@@ -28,6 +30,14 @@ MODULE *intro_music_load(int voices, bool *refused);
 // Played to its end: from the top again, with room for more voices. A reload that fails
 // ends the music quietly (music becomes none).
 void intro_music_restart();
+// The music with no device: the library's software mixer at rate sample frames a second,
+// stereo 16-bit, through a driver of our own that has no output, so that the player
+// advances by exactly the samples asked of intro_music_mix. Returns 0 when the library
+// cannot be set up (its error in MikMod_errno); intro_music_stop closes it.
+int intro_music_open_mixer(int32_t rate);
+// n stereo sample frames (2 * n words) mixed into out; silence where nothing plays or the
+// mixer is not open.
+void intro_music_mix(int16_t *out, int32_t n);
 // The mixer's own random state around the library's calls: begin returns the picture's
 // state, which end gives back. Reset starts the mixer's sequence afresh (each music start).
 void intro_music_random_reset();

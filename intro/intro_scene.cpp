@@ -6,13 +6,14 @@
 #include "effects/font.h"
 #include "effects/raster.h"
 #include "effects/scroll.h"
-#include "intro/data_dir.h"
+#include "run/data_dir.h"
 #include "intro/intro.h"
 #include "intro/intro_bars.h"
 #include "intro/intro_effects.h"
 #include "intro/scroll_text.h"
 #include "intro/sine_table.h"
 
+DataDir data_dir;
 Font *intro_font;
 Image *logo_image;
 Image *year_image;
@@ -165,7 +166,10 @@ void intro_scene_setup() {
         img_error();
         return;
     }
-    const int32_t w = screen->width, h = screen->height;
+    intro_scene_setup_for(screen->width, screen->height);
+}
+
+void intro_scene_setup_for(int32_t w, int32_t h) {
     swing_a.amplitude = w;
     swing_b.amplitude = w * 3 / 2;
     scaled_logo = img_scale(logo_image, w, h / 2);

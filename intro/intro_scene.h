@@ -4,17 +4,22 @@
 #include <cstdint>
 
 #include "image/img.h"
+#include "run/data_dir.h"
 
 // The widest and tallest picture the scene reads: far more than the screen can show.
 constexpr int32_t intro_picture_max = 4096;
+
+// Where the scene and the music read their files (render_start sets it).
+extern DataDir data_dir;
 
 // Reads the font, sprites and pictures; each one that cannot be read, or is larger than
 // intro_picture_max either way, is named in one line on standard error. Returns 0 when it is
 // one the scene cannot do without.
 int intro_scene_start();
-void intro_scene_setup();         // the working images and the scroller
-void intro_scene_compose();       // one frame into screen
-void intro_scene_after_present(); // the rainbow swings advance
+void intro_scene_setup(); // the working images and the scroller, for the screen's size
+void intro_scene_setup_for(int32_t width, int32_t height); // the same for frames of that size
+void intro_scene_compose();                                // one frame into screen
+void intro_scene_after_present();                          // the rainbow swings advance
 void intro_scene_key(int8_t code);
 void intro_scene_release_frame(); // the working images
 void intro_scene_release();       // sprites, font, pictures, scroller

@@ -18,7 +18,18 @@ static int double_buffer;
 // Image words are 0x00RRGGBB.
 static const uint32_t red_mask = 0x00FF0000, green_mask = 0x0000FF00, blue_mask = 0x000000FF;
 
+static const DisplaySettings no_settings = {"", 0};
+static const DisplaySettings *settings = &no_settings;
+
 void dpy_error() {}
+
+void dpy_use_settings(const DisplaySettings *s) {
+    settings = s ? s : &no_settings;
+}
+
+const char *dpy_caption() {
+    return settings->caption;
+}
 
 int dpy_exists() {
     return the_display != nullptr;
@@ -40,7 +51,7 @@ Display *dpy_new() {
         dpy_error();
         return the_display;
     }
-    video_flags = dpy_video_flags;
+    video_flags = settings->video_flags;
     Display *d = static_cast<Display *>(calloc(1, sizeof(Display)));
     if (!d) {
         dpy_error();
@@ -76,7 +87,7 @@ void dpy_resize(Display *d, int32_t width, int32_t height) {
         dpy_error();
         return;
     }
-    SDL_WM_SetCaption(dpy_caption, dpy_caption);
+    SDL_WM_SetCaption(dpy_caption(), dpy_caption());
     d->depth = screen_surface->format->BitsPerPixel;
     // The surface's own size: SDL may pick one for a size of 0.
     d->width = screen_surface->w;

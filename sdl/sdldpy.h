@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "base/module_id.h"
 #include "image/img.h"
-#include "image/module_id.h"
 
 struct Display {
     int32_t width; // of the current video mode
@@ -18,10 +18,15 @@ struct Display {
 
 extern const ModuleId dpy_module;
 
-// The two build settings, the only differences between the programs. They come from
-// sdl/sdldpy_config.cpp, which each program compiles for itself.
-extern const char dpy_caption[];
-extern const uint32_t dpy_video_flags;
+// The two build settings, the only differences between the programs. Each program links
+// the tiny library of its own pair (sdl/display_4400.cpp or sdl/display_4402.cpp), which
+// hands it over before main; without one the display has no caption and opens a window.
+struct DisplaySettings {
+    const char *caption;
+    uint32_t video_flags;
+};
+void dpy_use_settings(const DisplaySettings *s); // kept, not copied; before dpy_new
+const char *dpy_caption();                       // the caption, or ""
 
 Display *dpy_new(); // sets a 256 x 256 mode; returns the Display even when that fails
 void dpy_free(Display **d);

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 // The highest key symbol that acts as a key.
 constexpr uint32_t kbd_symbol_max = 255;

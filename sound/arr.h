@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct Array {
     intptr_t *items; // capacity words; element i is items[i]

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 #include "sound/smp.h"
 
 struct SampleFile {

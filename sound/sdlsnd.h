@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 #include "sound/arr.h"
 #include "sound/smp.h"
 

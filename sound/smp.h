@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct SampleBuffer {
     int length;       // samples in use

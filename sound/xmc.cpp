@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/safe_file.h"
+#include "base/safe_file.h"
 
 namespace {
 

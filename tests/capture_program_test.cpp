@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "intro/capture.h"
-#include "intro/data_dir.h"
+#include "capture/capture.h"
+#include "run/data_dir.h"
 #include "intro/intro_music.h"
-#include "intro/media_out.h"
+#include "capture/media_out.h"
 #include "tests/golden_frames.h"
 #include "tests/intro_fixture.h"
 #include "tests/xm_fixture.h"
@@ -149,7 +149,6 @@ TEST_F(CaptureFiles, TheY4mHoldsTheIntrosFramesAndTheWavExactlyTheirSound) {
     // The same frames composed here: they are the golden ones, and the file holds them.
     DataFolder folder;
     reset_intro_state();
-    data_dir.folder[0] = 0;
     Capture c;
     cap_init(&c, 60, 1, golden_key_script);
     ASSERT_TRUE(cap_scene_start(&c, W, H));

@@ -9,13 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "intro/capture.h"
-#include "intro/data_dir.h"
-#include "intro/frame_fit.h"
+#include "capture/capture.h"
+#include "capture/frame_fit.h"
 #include "intro/intro_effects.h"
-#include "intro/intro_music.h"
-#include "intro/key_script.h"
-#include "intro/media_out.h"
+#include "run/key_script.h"
+#include "capture/media_out.h"
+#include "intro/render.h"
 #include "tests/golden_frames.h"
 #include "tests/intro_fixture.h"
 #include "tests/xm_fixture.h"
@@ -272,10 +271,7 @@ class CaptureRun : public testing::Test {
   protected:
     DataFolder folder;
     Capture c{};
-    void SetUp() override {
-        reset_intro_state();
-        data_dir.folder[0] = 0;
-    }
+    void SetUp() override { reset_intro_state(); }
     void TearDown() override {
         cap_release(&c);
         reset_intro_state();
@@ -286,8 +282,8 @@ class CaptureRun : public testing::Test {
         std::vector<uint64_t> hashes;
         for (int i = 0; i < count; i++) {
             cap_compose(&c, i);
-            EXPECT_EQ(c.frame, screen) << "frame " << i;
-            hashes.push_back(fnv1a(screen));
+            EXPECT_EQ(c.frame, c.screen) << "frame " << i;
+            hashes.push_back(fnv1a(c.screen));
         }
         return hashes;
     }
@@ -300,7 +296,7 @@ TEST_F(CaptureRun, FramesAreTheIntrosOwnWithTheKeyScriptAndTheMusicMixedFirst) {
     cap_init(&c, 60, 1, golden_key_script);
     ASSERT_TRUE(c.has_keys);
     ASSERT_TRUE(cap_music_start(&c));
-    ASSERT_NE(music, nullptr);
+    ASSERT_TRUE(render_music_loaded());
     int peak = 0;
     for (int i = 0; i < 301; i++) {
         EXPECT_EQ(cap_mix(&c, i), 1);
@@ -329,7 +325,7 @@ TEST_F(CaptureRun, TheSpritesShowFromTheFrameOfTheirKeyOn) {
         EXPECT_EQ(sprite_flags != 0, i >= 20) << "frame " << i;
         // The letters swing off the screen at times; in frame 20 they are on it.
         if (i <= 20) {
-            EXPECT_EQ(fnv1a(screen) == plain[size_t(i)], i < 20) << "frame " << i;
+            EXPECT_EQ(fnv1a(c.screen) == plain[size_t(i)], i < 20) << "frame " << i;
         }
     }
 }
@@ -376,7 +372,7 @@ TEST_F(CaptureRun, TheTuneStartsAgainAfterItsEndAsTheIntroRestartsIt) {
 TEST_F(CaptureRun, WithoutTheTuneTheFramesAreSilent) {
     cap_init(&c, 60000, 1001, nullptr);
     ASSERT_TRUE(cap_music_start(&c));
-    EXPECT_EQ(music, nullptr);
+    EXPECT_FALSE(render_music_loaded());
     for (int i = 0; i < 5; i++) {
         EXPECT_EQ(cap_mix(&c, i), 0);
         EXPECT_EQ(c.audio_count, cap_samples_in_frame(60000, 1001, i));

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "intro/data_dir.h"
+#include "run/data_dir.h"
 
 namespace fs = std::filesystem;
 

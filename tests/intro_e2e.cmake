@@ -1,6 +1,6 @@
 # The windowed intro end to end on a private Xvfb, checked from screenshots.
 add_executable(intro_screenshot_check ${CMAKE_CURRENT_SOURCE_DIR}/intro_screenshot_check.cpp)
-target_link_libraries(intro_screenshot_check PRIVATE klov)
+target_link_libraries(intro_screenshot_check PRIVATE klov_everything)
 
 if(TARGET klov4402)
   set(KLOV_E2E_ENVIRONMENT ${KLOV_TEST_ENVIRONMENT})

@@ -1,6 +1,6 @@
 # The command line, pacing, data lookup and display check end to end on a private Xvfb.
 add_executable(scroll_position ${CMAKE_CURRENT_SOURCE_DIR}/scroll_position.cpp)
-target_link_libraries(scroll_position PRIVATE klov)
+target_link_libraries(scroll_position PRIVATE klov_everything)
 
 # Under the sanitizers a frame costs several times more processor time; the limit there
 # only tells sleeping from spinning.

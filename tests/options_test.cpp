@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "intro/key_script.h"
-#include "intro/options.h"
+#include "run/key_script.h"
+#include "run/options.h"
 
 namespace {
 

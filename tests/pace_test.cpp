@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "intro/pace.h"
+#include "run/pace.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "effects/font.h"
 #include "image/img.h"
-#include "intro/data_dir.h"
+#include "run/data_dir.h"
 #include "intro/intro.h"
 #include "intro/intro_scene.h"
 #include "intro/scroll_text.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "image/img.h"
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 enum FitScale { FIT_SHARP, FIT_NEAREST, FIT_WHOLE };
 

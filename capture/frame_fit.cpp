@@ -1,4 +1,4 @@
-#include "intro/frame_fit.h"
+#include "capture/frame_fit.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -12,12 +12,13 @@
 #include <cstdint>
 
 #include "image/img.h"
-#include "image/module_id.h"
-#include "intro/frame_fit.h"
-#include "intro/key_script.h"
+#include "base/module_id.h"
+#include "capture/frame_fit.h"
+#include "run/key_script.h"
 
 struct Capture {
-    int32_t fps_num; // frames a second: fps_num / fps_den
+    const char *folder; // the data folder (borrowed); null: the working folder
+    int32_t fps_num;    // frames a second: fps_num / fps_den
     int32_t fps_den;
     KeyScript keys;
     int has_keys;
@@ -27,6 +28,7 @@ struct Capture {
     int32_t audio_capacity;
     int scene_on;
     Fit fit;
+    Image *screen;      // the intro's frame, 640 x 480
     Image *picture;     // the last frame fitted into the video size, when that is not 640 x 480
     const Image *frame; // the last frame as written: picture, or screen itself at 640 x 480
 };
@@ -41,7 +43,7 @@ int64_t cap_frames_in(int64_t milli, int32_t fps_num, int32_t fps_den);
 int64_t cap_quit_frame(const KeyScript *keys);
 
 void cap_init(Capture *c, int32_t fps_num, int32_t fps_den, const char *keys);
-// The mixer with no device, and the tune from the data folder. Returns 0 (after one line
+// The mixer with no device, and the tune from c->folder. Returns 0 (after one line
 // on standard error) when the library cannot be set up; a missing tune is not an error
 // here: music stays none and the frames are silent.
 int cap_music_start(Capture *c);
@@ -52,7 +54,7 @@ void cap_music_stop(Capture *c);
 // The scene on an off-screen 640 x 480 screen, fitted into width x height. Returns 0 after
 // one line on standard error.
 int cap_scene_start(Capture *c, int32_t width, int32_t height);
-// Frame i: its key, the composition into screen and c->frame, the after-present step.
+// Frame i: its key, then the composition into c->screen and c->frame.
 void cap_compose(Capture *c, int64_t i);
 void cap_release(Capture *c); // the scene and the music, whatever was started
 

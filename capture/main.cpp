@@ -1,4 +1,4 @@
-#include "intro/capture.h"
+#include "capture/capture.h"
 
 int main(int argc, char **argv) {
     return cap_main(argc, argv);

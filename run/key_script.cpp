@@ -1,4 +1,4 @@
-#include "intro/key_script.h"
+#include "run/key_script.h"
 
 #include <cctype>
 #include <cstdio>

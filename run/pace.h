@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct Pacer {
     int64_t period_ns; // one frame

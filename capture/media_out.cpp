@@ -1,4 +1,4 @@
-#include "intro/media_out.h"
+#include "capture/media_out.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct KeyHold {
     int64_t first; // frames first .. last, inclusive

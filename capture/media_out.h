@@ -22,8 +22,8 @@
 #include <cstdio>
 
 #include "image/img.h"
-#include "image/module_id.h"
-#include "image/safe_file.h"
+#include "base/module_id.h"
+#include "base/safe_file.h"
 
 enum MediaKind { MEDIA_NONE, MEDIA_Y4M, MEDIA_MKV, MEDIA_MP4, MEDIA_PNG };
 

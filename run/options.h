@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 enum OptProgram { OPT_INTRO, OPT_CAPTURE };
 enum OptResult { OPT_RUN, OPT_HELP, OPT_VERSION, OPT_BAD };

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "image/module_id.h"
+#include "base/module_id.h"
 
 struct DataDir {
     char folder[4096]; // "" is the working folder: the files are opened by their bare names
@@ -16,13 +16,15 @@ struct DataDir {
 };
 
 extern const ModuleId datadir_module;
-extern DataDir data_dir; // where the scene and the music read their files
 
 // 1 when the folder holds the font and all the pictures.
 int datadir_holds(const char *folder);
 // Chooses the folder: chosen (--data) alone when given, else the search above. exe is the
 // program's path (null: read from /proc/self/exe). Returns 1, or 0 with d->tried filled.
 int datadir_find(DataDir *d, const char *chosen, const char *exe);
+// Takes folder (null or "": the working folder) as it is, without looking into it. Returns
+// 0, with d->folder empty, when it is too long.
+int datadir_use(DataDir *d, const char *folder);
 // Prints the one-line message for a failed datadir_find on standard error.
 void datadir_report(const DataDir *d, const char *program, const char *chosen);
 // A buffer of this size holds the path of any data file.

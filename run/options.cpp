@@ -1,11 +1,11 @@
-#include "intro/options.h"
+#include "run/options.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "intro/key_script.h"
+#include "run/key_script.h"
 
 const ModuleId opt_module = {"OPT", "20261211", "KV"};
 

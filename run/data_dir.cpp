@@ -1,4 +1,4 @@
-#include "intro/data_dir.h"
+#include "run/data_dir.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,6 @@
 #include <string>
 
 const ModuleId datadir_module = {"DATADIR", "20261211", "KV"};
-
-DataDir data_dir;
 
 namespace {
 
@@ -76,6 +74,12 @@ int datadir_find(DataDir *d, const char *chosen, const char *exe) {
         if (datadir_holds(folder.c_str())) return choose(d, folder);
     }
     return 0;
+}
+
+int datadir_use(DataDir *d, const char *folder) {
+    if (!d) return 0;
+    d->folder[0] = d->tried[0] = '\0';
+    return !folder || choose(d, folder);
 }
 
 void datadir_report(const DataDir *d, const char *program, const char *chosen) {

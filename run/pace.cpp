@@ -1,4 +1,4 @@
-#include "intro/pace.h"
+#include "run/pace.h"
 
 #include <ctime>
 

@@ -1,6 +1,5 @@
-#include "intro/capture.h"
+#include "capture/capture.h"
 
-#include <mikmod.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,13 +8,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "intro/data_dir.h"
-#include "intro/intro.h"
-#include "intro/intro_music.h"
-#include "intro/intro_scene.h"
-#include "intro/media_out.h"
-#include "intro/options.h"
-#include "intro/pace.h"
+#include "run/data_dir.h"
+#include "capture/media_out.h"
+#include "run/options.h"
+#include "run/pace.h"
+#include "intro/render.h"
 
 const ModuleId cap_module = {"CAP", "20261211", "KV"};
 
@@ -23,52 +20,6 @@ namespace {
 
 // A tune that has not ended within an hour is taken never to end.
 constexpr int64_t longest_play_milli = int64_t{3600} * 1000;
-
-int present() {
-    return 1;
-}
-int reset() {
-    VC_Exit();
-    return VC_Init();
-}
-void nothing() {}
-
-// A driver with no device: the sound exists only where cap_mix asks the mixer for it, so
-// the player advances by exactly the samples mixed.
-MDRIVER capture_driver = {
-    nullptr,
-    "Frame capture",
-    "Frame capture 1.0",
-    0,
-    255,
-    "klovcapture",
-    "",
-    nullptr,
-    present,
-    VC_SampleLoad,
-    VC_SampleUnload,
-    VC_SampleSpace,
-    VC_SampleLength,
-    VC_Init,
-    VC_Exit,
-    reset,
-    VC_SetNumVoices,
-    VC_PlayStart,
-    VC_PlayStop,
-    nothing,
-    nothing,
-    VC_VoiceSetVolume,
-    VC_VoiceGetVolume,
-    VC_VoiceSetFrequency,
-    VC_VoiceGetFrequency,
-    VC_VoiceSetPanning,
-    VC_VoiceGetPanning,
-    VC_VoicePlay,
-    VC_VoiceStop,
-    VC_VoiceStopped,
-    VC_VoiceGetPosition,
-    VC_VoiceRealVolume,
-};
 
 double now() {
     return double(pace_clock()) / 1e9;
@@ -147,7 +98,7 @@ int64_t cap_quit_frame(const KeyScript *keys) {
     int64_t first = -1;
     for (int h = 0; h < keys->count; h++)
         for (int64_t f : {keys->holds[h].first, keys->holds[h].last + 1})
-            if (intro_is_quit_key(keys_code_at(keys, f)) && (first < 0 || f < first)) first = f;
+            if (render_is_quit_key(keys_code_at(keys, f)) && (first < 0 || f < first)) first = f;
     return first;
 }
 
@@ -168,44 +119,24 @@ int cap_music_start(Capture *c) {
         fprintf(stderr, "klov-capture: out of memory for the sound\n");
         return 0;
     }
-    MikMod_RegisterDriver(&capture_driver);
-    intro_music_register_loaders();
-    md_device = UWORD(MikMod_DriverFromAlias(const_cast<char *>("klovcapture")));
-    md_mixfreq = UWORD(media_rate);
-    md_mode = DMODE_16BITS | DMODE_STEREO | DMODE_SOFT_MUSIC;
-    if (MikMod_Init("")) {
-        fprintf(stderr, "klov-capture: cannot set up the music mixer (%s)\n",
-                MikMod_strerror(MikMod_errno));
-        md_device = 0;
+    if (!render_music_start(c->folder, media_rate)) {
+        fprintf(stderr, "klov-capture: cannot set up the music mixer (%s)\n", render_music_error());
         return 0;
     }
     c->music_on = 1;
-    intro_music_random_reset();
-    bool refused; // a refused tune has had its line; the capture goes on silent
-    music = intro_music_load(4, &refused);
-    if (music) Player_Start(music);
     return 1;
 }
 
 int cap_mix(Capture *c, int64_t i) {
-    char *picture_random = intro_music_random_begin();
-    // The intro restarts an ended tune in the update after the frame it ended in.
-    if (music && !Player_Active()) intro_music_restart();
     int32_t n = cap_samples_in_frame(c->fps_num, c->fps_den, i);
     if (n > c->audio_capacity) n = c->audio_capacity;
     c->audio_count = n;
-    const ULONG bytes = ULONG(n) * 4;
-    ULONG mixed = 0;
-    if (music && c->music_on) mixed = VC_WriteBytes(reinterpret_cast<SBYTE *>(c->audio), bytes);
-    if (mixed < bytes) memset(reinterpret_cast<char *>(c->audio) + mixed, 0, bytes - mixed);
-    intro_music_random_end(picture_random);
-    return music && Player_Active();
+    return render_mix(c->audio, n);
 }
 
 void cap_music_stop(Capture *c) {
     if (c->music_on) {
-        intro_music_stop();
-        md_device = 0;
+        render_music_stop();
         c->music_on = 0;
     }
     free(c->audio);
@@ -214,48 +145,44 @@ void cap_music_stop(Capture *c) {
 }
 
 int cap_scene_start(Capture *c, int32_t width, int32_t height) {
-    screen = img_new();
-    if (screen) img_resize(screen, screen_width, screen_height);
+    c->screen = img_new();
+    if (c->screen) img_resize(c->screen, render_width, render_height);
     // At the intro's own size the screen itself is the frame: no copy.
-    const bool own_size = width == screen_width && height == screen_height;
+    const bool own_size = width == render_width && height == render_height;
     if (!own_size) {
         c->picture = img_new();
         if (c->picture) img_resize(c->picture, width, height);
     }
-    c->frame = own_size ? screen : c->picture;
-    if (!screen || screen->width != screen_width || !c->frame || c->frame->width != width ||
+    c->frame = own_size ? c->screen : c->picture;
+    if (!c->screen || c->screen->width != render_width || !c->frame || c->frame->width != width ||
         c->frame->height != height ||
-        !fit_plan(&c->fit, screen_width, screen_height, width, height, FIT_SHARP)) {
+        !fit_plan(&c->fit, render_width, render_height, width, height, FIT_SHARP)) {
         fprintf(stderr, "klov-capture: out of memory for %d x %d frames\n", int(width),
                 int(height));
         cap_release(c);
         return 0;
     }
-    if (!intro_scene_start()) {
-        intro_scene_release();
+    if (!render_start(c->folder)) {
         cap_release(c);
         return 0;
     }
-    intro_scene_setup();
     c->scene_on = 1;
     return 1;
 }
 
 void cap_compose(Capture *c, int64_t i) {
-    intro_key(c->has_keys ? keys_code_at(&c->keys, i) : 0);
-    intro_scene_compose();
-    if (c->picture) fit_draw(&c->fit, screen, c->picture);
-    intro_scene_after_present();
+    render_key(c->has_keys ? keys_code_at(&c->keys, i) : 0);
+    render_frame(c->screen);
+    if (c->picture) fit_draw(&c->fit, c->screen, c->picture);
 }
 
 void cap_release(Capture *c) {
     cap_music_stop(c);
     if (c->scene_on) {
-        intro_scene_release_frame();
-        intro_scene_release();
+        render_stop();
         c->scene_on = 0;
     }
-    if (screen) img_free(&screen);
+    if (c->screen) img_free(&c->screen);
     if (c->picture) img_free(&c->picture);
     c->frame = nullptr;
     fit_free(&c->fit);
@@ -269,16 +196,17 @@ int cap_main(int argc, char **argv) {
     const MediaKind kind = media_kind(o.output);
     int32_t width = o.width, height = o.height;
     if (!width) {
-        width = kind == MEDIA_MP4 ? 1920 : screen_width;
-        height = kind == MEDIA_MP4 ? 1080 : screen_height;
+        width = kind == MEDIA_MP4 ? 1920 : render_width;
+        height = kind == MEDIA_MP4 ? 1080 : render_height;
     }
     MediaOut out;
     if (!media_check(&out, o.output, width, height, o.fps_num, o.fps_den, o.force)) {
         fprintf(stderr, "%s: %s\n", name, out.error);
         return kind == MEDIA_NONE ? 2 : 1;
     }
-    if (!datadir_find(&data_dir, o.data, nullptr)) {
-        datadir_report(&data_dir, name, o.data);
+    DataDir data;
+    if (!datadir_find(&data, o.data, nullptr)) {
+        datadir_report(&data, name, o.data);
         return 1;
     }
     // A pipe ffmpeg has left is a failed write, told in one line, not a silent end.
@@ -287,6 +215,7 @@ int cap_main(int argc, char **argv) {
 
     Capture c;
     cap_init(&c, o.fps_num, o.fps_den, o.keys);
+    c.folder = data.folder;
     int64_t frames = o.frames;
     if (o.seconds_milli) frames = cap_frames_in(o.seconds_milli, o.fps_num, o.fps_den);
     const int64_t quit = c.has_keys ? cap_quit_frame(&c.keys) : -1;
@@ -295,7 +224,7 @@ int cap_main(int argc, char **argv) {
     // The sound first, frame by frame: it gives the length of one play of the tune, and
     // ffmpeg then reads it from a finished file while the frames come through the pipe.
     bool ok = cap_music_start(&c) != 0;
-    if (ok && !frames && !music) {
+    if (ok && !frames && !render_music_loaded()) {
         fprintf(stderr,
                 "%s: the tune could not be read, so the capture has no length of its own; give "
                 "--frames or --seconds\n",
