@@ -8,11 +8,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "run/data_dir.h"
 #include "capture/media_out.h"
+#include "intro/render.h"
+#include "run/data_dir.h"
 #include "run/options.h"
 #include "run/pace.h"
-#include "intro/render.h"
 
 const ModuleId cap_module = {"CAP", "20261211", "KV"};
 
@@ -93,6 +93,12 @@ int64_t cap_frames_in(int64_t milli, int32_t fps_num, int32_t fps_den) {
     return n > 0 ? n : 1;
 }
 
+int64_t cap_frames_for_samples(int64_t samples, int32_t fps_num, int32_t fps_den) {
+    // Frames 0 .. f - 1 take floor(f * rate * den / num) sample frames in all.
+    using Wide = __int128;
+    return int64_t(((Wide{samples} + 1) * fps_num - 1) / (Wide{media_rate} * fps_den));
+}
+
 int64_t cap_quit_frame(const KeyScript *keys) {
     // The key held changes only where a hold begins or just after one ends.
     int64_t first = -1;
@@ -106,6 +112,7 @@ void cap_init(Capture *c, int32_t fps_num, int32_t fps_den, const char *keys) {
     *c = Capture{};
     c->fps_num = fps_num;
     c->fps_den = fps_den;
+    c->scale = FIT_SHARP;
     if (keys) {
         char why[120];
         c->has_keys = keys_parse(&c->keys, keys, why, sizeof why);
@@ -156,7 +163,7 @@ int cap_scene_start(Capture *c, int32_t width, int32_t height) {
     c->frame = own_size ? c->screen : c->picture;
     if (!c->screen || c->screen->width != render_width || !c->frame || c->frame->width != width ||
         c->frame->height != height ||
-        !fit_plan(&c->fit, render_width, render_height, width, height, FIT_SHARP)) {
+        !fit_plan(&c->fit, render_width, render_height, width, height, c->scale)) {
         fprintf(stderr, "klov-capture: out of memory for %d x %d frames\n", int(width),
                 int(height));
         cap_release(c);
@@ -199,11 +206,19 @@ int cap_main(int argc, char **argv) {
         width = kind == MEDIA_MP4 ? 1920 : render_width;
         height = kind == MEDIA_MP4 ? 1080 : render_height;
     }
+    FitScale scale = FIT_SHARP;
+    if (o.scale) fit_scale_from_name(o.scale, &scale);
+    if (scale == FIT_WHOLE && (width < render_width || height < render_height)) {
+        fprintf(stderr, "%s: --scale whole needs a size of at least %dx%d, not %dx%d\n", name,
+                int(render_width), int(render_height), int(width), int(height));
+        return 2;
+    }
     MediaOut out;
     if (!media_check(&out, o.output, width, height, o.fps_num, o.fps_den, o.force)) {
         fprintf(stderr, "%s: %s\n", name, out.error);
         return kind == MEDIA_NONE ? 2 : 1;
     }
+    media_set_quality(&out, o.preset, o.crf);
     DataDir data;
     if (!datadir_find(&data, o.data, nullptr)) {
         datadir_report(&data, name, o.data);
@@ -218,8 +233,21 @@ int cap_main(int argc, char **argv) {
     c.folder = data.folder;
     int64_t frames = o.frames;
     if (o.seconds_milli) frames = cap_frames_in(o.seconds_milli, o.fps_num, o.fps_den);
+    c.scale = scale;
     const int64_t quit = c.has_keys ? cap_quit_frame(&c.keys) : -1;
     if (quit >= 0 && (!frames || quit + 1 < frames)) frames = quit + 1;
+    // Sound longer than a WAV file holds is refused before anything is mixed or made. (One
+    // play is at most an hour, far below.)
+    const bool sound_wanted = kind != MEDIA_PNG;
+    const int64_t most = cap_frames_for_samples(media_most_sound, o.fps_num, o.fps_den);
+    if (sound_wanted && frames > most) {
+        fprintf(stderr,
+                "%s: the sound of %lld frames is more than a WAV file can hold; the "
+                "longest capture at this rate is %lld frames (%lld seconds)\n",
+                name, static_cast<long long>(frames), static_cast<long long>(most),
+                static_cast<long long>(most * o.fps_den / o.fps_num));
+        return 1;
+    }
 
     // The sound first, frame by frame: it gives the length of one play of the tune, and
     // ffmpeg then reads it from a finished file while the frames come through the pipe.
@@ -231,7 +259,6 @@ int cap_main(int argc, char **argv) {
                 name);
         ok = false;
     }
-    const bool sound_wanted = kind != MEDIA_PNG;
     if (ok && !media_audio_open(&out)) ok = false;
     if (ok && (sound_wanted || !frames)) {
         const int64_t longest = cap_frames_in(longest_play_milli, o.fps_num, o.fps_den);

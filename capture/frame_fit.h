@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "image/img.h"
 #include "base/module_id.h"
+#include "image/img.h"
 
 enum FitScale { FIT_SHARP, FIT_NEAREST, FIT_WHOLE };
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/quote.h"
+
 extern char **environ;
 
 const ModuleId media_module = {"MEDIA", "20261213", "KV"};
@@ -28,6 +30,12 @@ namespace {
 int fail(MediaOut *m, const char *format, const char *a = "", const char *b = "") {
     snprintf(m->error, sizeof m->error, format, a, b);
     return 0;
+}
+
+// The same with a file name from outside as the first value: quoted, escaped and cut.
+int fail_path(MediaOut *m, const char *format, const char *path, const char *b = "") {
+    char quoted[quote_size(1000)];
+    return fail(m, format, quote_value(quoted, sizeof quoted, path, SIZE_MAX, 1000), b);
 }
 
 bool ends_with(const char *s, const char *tail) {
@@ -63,7 +71,7 @@ std::string plain_file(const char *path) {
 // with force.
 int replace_open(MediaOut *m, FileReplace *r, const char *path) {
     if (!file_replace_open(r, path))
-        return fail(m, "cannot write \"%s\" (%s)", path, strerror(errno));
+        return fail_path(m, "cannot write %s (%s)", path, strerror(errno));
     r->keep_existing = !m->force;
     return 1;
 }
@@ -73,8 +81,8 @@ int replace_close(MediaOut *m, FileReplace *r, const char *path, bool ok) {
     if (!r->file && !r->temp) return 1;
     if (file_replace_close(r, ok) || !ok) return ok;
     if (errno == EEXIST)
-        return fail(m, "\"%s\" appeared meanwhile; give --force to replace it", path);
-    return fail(m, "cannot write \"%s\" (%s)", path, strerror(errno));
+        return fail_path(m, "%s appeared meanwhile; give --force to replace it", path);
+    return fail_path(m, "cannot write %s (%s)", path, strerror(errno));
 }
 
 void put_u32(uint8_t *p, uint32_t v) {
@@ -184,7 +192,7 @@ int write_png(MediaOut *m, const Image *frame) {
     chunk("IDAT", packed.data(), packed_size);
     chunk("IEND", nullptr, 0);
     ok = fflush(f) == 0 && ok; // closed, and named, at the finish
-    return ok ? 1 : fail(m, "cannot write \"%s\" (%s)", m->path, strerror(errno));
+    return ok ? 1 : fail_path(m, "cannot write %s (%s)", m->path, strerror(errno));
 }
 
 int no_ffmpeg(MediaOut *m) {
@@ -198,7 +206,7 @@ int start_ffmpeg(MediaOut *m) {
     // ffmpeg writes the temporary file, which takes the output's name at the finish.
     if (!replace_open(m, &m->video_file, m->path)) return 0;
     if (!file_replace_detach(&m->video_file))
-        return fail(m, "cannot write in the folder of \"%s\"", m->path);
+        return fail_path(m, "cannot write in the folder of %s", m->path);
     const std::string sound = plain_file(m->wav_path), video = plain_file(m->video_file.temp);
     char size[32], rate[32], crf[16];
     snprintf(size, sizeof size, "%dx%d", int(m->width), int(m->height));
@@ -327,8 +335,8 @@ int media_check(MediaOut *m, const char *path, int32_t width, int32_t height, in
     m->crf = media_default_crf;
     m->kind = media_kind(path);
     if (m->kind == MEDIA_NONE)
-        return fail(m, "cannot tell what to make of \"%s\": name a .y4m, .mkv, .mp4 or .png file",
-                    path);
+        return fail_path(m, "cannot tell what to make of %s: name a .y4m, .mkv, .mp4 or .png file",
+                         path);
     if (strlen(path) > 4000) return fail(m, "the output file name is too long");
     if (media_needs_even_size(m->kind) && (width % 2 || height % 2))
         return fail(m, "a .mp4 needs an even width and height");
@@ -336,16 +344,16 @@ int media_check(MediaOut *m, const char *path, int32_t width, int32_t height, in
     if (m->kind == MEDIA_Y4M)
         snprintf(m->wav_path, sizeof m->wav_path, "%.*s.wav", int(strlen(path) - 4), path);
     if (!force && exists(path))
-        return fail(m, "\"%s\" already exists; give --force to replace it", path);
+        return fail_path(m, "%s already exists; give --force to replace it", path);
     if (!force && m->kind == MEDIA_Y4M && exists(m->wav_path))
-        return fail(m, "\"%s\" already exists; give --force to replace it", m->wav_path);
+        return fail_path(m, "%s already exists; give --force to replace it", m->wav_path);
     // The folder's permission bits do not tell everything (a read-only file system, or
     // root): a file made and removed does.
     char probe[4200];
     snprintf(probe, sizeof probe, "%s/.klov-capture-probe-%d", folder.c_str(), int(getpid()));
     const int fd = open(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0)
-        return fail(m, "cannot write in the folder \"%s\" (%s)", folder.c_str(), strerror(errno));
+        return fail_path(m, "cannot write in the folder %s (%s)", folder.c_str(), strerror(errno));
     close(fd);
     unlink(probe);
     if (m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) {
@@ -360,18 +368,9 @@ int media_check(MediaOut *m, const char *path, int32_t width, int32_t height, in
     return 1;
 }
 
-int media_set_quality(MediaOut *m, const char *preset, int32_t crf) {
-    static const char *const presets[] = {"ultrafast", "superfast", "veryfast", "faster",
-                                          "fast",      "medium",    "slow",     "slower",
-                                          "veryslow",  "placebo"};
-    m->crf = crf;
-    for (const char *p : presets)
-        if (preset && !strcmp(preset, p)) {
-            m->preset = p;
-            return 1;
-        }
-    return fail(m, "--preset: not one of x264's presets (ultrafast, superfast, veryfast, faster, "
-                   "fast, medium, slow, slower, veryslow, placebo)");
+void media_set_quality(MediaOut *m, const char *preset, int32_t crf) {
+    if (preset) m->preset = preset;
+    if (crf >= 0) m->crf = crf;
 }
 
 int media_audio_open(MediaOut *m) {
@@ -384,14 +383,14 @@ int media_audio_open(MediaOut *m) {
         if (fd >= 0) m->wav = fdopen(fd, "wb");
         if (!m->wav) {
             if (fd >= 0) close(fd);
-            return fail(m, "cannot write a sound file in the folder of \"%s\" (%s)", m->path,
-                        strerror(errno));
+            return fail_path(m, "cannot write a sound file in the folder of %s (%s)", m->path,
+                             strerror(errno));
         }
     }
     uint8_t h[44];
     wav_header(h, 0);
     if (fwrite(h, 1, 44, m->wav) != 44)
-        return fail(m, "cannot write \"%s\" (%s)", m->wav_path, strerror(errno));
+        return fail_path(m, "cannot write %s (%s)", m->wav_path, strerror(errno));
     return 1;
 }
 
@@ -402,7 +401,7 @@ int media_audio(MediaOut *m, const int16_t *samples, int32_t count) {
     if (m->wav_frames + count > media_most_sound)
         return fail(m, "the sound is too long for a WAV file");
     if (fwrite(samples, 4, size_t(count), m->wav) != size_t(count))
-        return fail(m, "cannot write \"%s\" (%s)", m->wav_path, strerror(errno));
+        return fail_path(m, "cannot write %s (%s)", m->wav_path, strerror(errno));
     m->wav_frames += count;
     return 1;
 }
@@ -415,7 +414,7 @@ int media_audio_close(MediaOut *m) {
     // A .y4m's .wav stays open until the finish names it.
     const bool closed = m->kind == MEDIA_Y4M ? fflush(m->wav) == 0 : fclose(m->wav) == 0;
     m->wav = nullptr;
-    return ok && closed ? 1 : fail(m, "cannot write \"%s\" (%s)", m->wav_path, strerror(errno));
+    return ok && closed ? 1 : fail_path(m, "cannot write %s (%s)", m->wav_path, strerror(errno));
 }
 
 int media_video_open(MediaOut *m) {
@@ -427,7 +426,7 @@ int media_video_open(MediaOut *m) {
     m->video = m->video_file.file;
     if (fprintf(m->video, "YUV4MPEG2 W%d H%d F%d:%d Ip A1:1 C444 XCOLORRANGE=LIMITED\n",
                 int(m->width), int(m->height), int(m->fps_num), int(m->fps_den)) < 0)
-        return fail(m, "cannot write \"%s\" (%s)", m->path, strerror(errno));
+        return fail_path(m, "cannot write %s (%s)", m->path, strerror(errno));
     return 1;
 }
 
@@ -449,7 +448,7 @@ int media_frame(MediaOut *m, const Image *frame) {
         uint8_t *y = m->yuv, *cb = m->yuv + n, *cr = m->yuv + 2 * n;
         for (size_t i = 0; i < n; i++) media_yuv(frame->pixels[i], y + i, cb + i, cr + i);
         if (fwrite("FRAME\n", 1, 6, m->video) != 6 || fwrite(m->yuv, 1, 3 * n, m->video) != 3 * n)
-            return fail(m, "cannot write \"%s\" (%s)", m->path, strerror(errno));
+            return fail_path(m, "cannot write %s (%s)", m->path, strerror(errno));
         return 1;
     }
     if (fwrite(frame->pixels, 4, n, m->video) == n) return 1;
@@ -465,7 +464,7 @@ int media_finish(MediaOut *m) {
         const bool pipe = m->kind != MEDIA_Y4M;
         const bool written = pipe ? fclose(m->video) == 0 : fflush(m->video) == 0;
         m->video = nullptr;
-        if (!written && !pipe) ok = fail(m, "cannot write \"%s\" (%s)", m->path, strerror(errno));
+        if (!written && !pipe) ok = fail_path(m, "cannot write %s (%s)", m->path, strerror(errno));
         if (!written && pipe) ok = 0;
     }
     if (m->ffmpeg && !wait_ffmpeg(m, "at the end")) ok = 0;

@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "image/img.h"
 #include "base/module_id.h"
 #include "base/safe_file.h"
+#include "image/img.h"
 
 enum MediaKind { MEDIA_NONE, MEDIA_Y4M, MEDIA_MKV, MEDIA_MP4, MEDIA_PNG };
 
@@ -60,9 +60,9 @@ int media_needs_even_size(MediaKind kind);
 // media_default_crf until media_set_quality.
 int media_check(MediaOut *m, const char *path, int32_t width, int32_t height, int32_t fps_num,
                 int32_t fps_den, int force);
-// x264's speed against size (one of its preset names) and quality (0 to 51, lower is better);
-// 0 with one line in error for a preset x264 does not have.
-int media_set_quality(MediaOut *m, const char *preset, int32_t crf);
+// x264's speed against size (one of its preset names, null for the default) and quality
+// (0 to 51, lower is better; below 0 for the default).
+void media_set_quality(MediaOut *m, const char *preset, int32_t crf);
 extern const char media_default_preset[];
 constexpr int32_t media_default_crf = 18;
 // The most sample frames a capture's sound can hold: a WAV file counts its bytes in 32 bits.

@@ -25,9 +25,13 @@ struct Options {
     int32_t height;
     const char *keys;   // the capture's key script, or null
     const char *output; // the capture's output file
+    const char *scale;  // the capture's --scale: "sharp", "nearest" or "whole"; null: sharp
+    const char *preset; // the capture's x264 preset; null: its default
+    int32_t crf;        // the capture's x264 quality, 0 to 51; -1: its default
     int force;          // replace an existing output file
     int quiet;          // no progress line
-    char error[160];    // what was wrong, after OPT_BAD
+    // What was wrong, after OPT_BAD: one line, the value echoed in it escaped and cut.
+    char error[512];
 };
 
 extern const ModuleId opt_module;

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "capture/capture.h"
-#include "run/data_dir.h"
-#include "intro/intro_music.h"
 #include "capture/media_out.h"
+#include "intro/intro_music.h"
+#include "run/data_dir.h"
 #include "tests/golden_frames.h"
 #include "tests/intro_fixture.h"
 #include "tests/xm_fixture.h"
@@ -339,7 +339,7 @@ TEST_F(CaptureFailure, AnFfmpegThatDiesHalfWayLeavesNoPartialFile) {
     const std::string fake = dir + "/bin/ffmpeg";
     std::ofstream(fake) << "#!/bin/sh\n"
                            "for a; do out=$a; done\n"
-                           "head -c 3000000 >\"$out\"\n"
+                           "head -c 3000000 >\"${out#file:}\"\n"
                            "echo 'disk on fire' >&2\n"
                            "exit 1\n";
     chmod(fake.c_str(), 0755);
@@ -383,24 +383,123 @@ TEST_F(CaptureFailure, AFolderThatCannotBeWrittenIsRefusedBeforeAnyFrame) {
     }
 }
 
-// Stopped from outside, during the sound and during the frames: the partial files go.
-TEST_F(CaptureFailure, AStopSignalRemovesWhatWasMade) {
+// Starts the capture in `dir`, waits until the folder holds `count` files whose names hold
+// `part` (the pass it is in has begun), then sends the signal and waits for its end.
+Outcome stop_when(const std::string &dir, const std::string &args, const char *part, int count,
+                  const char *signal) {
+    return run(dir,
+               capture(args) +
+                   " & pid=$!; n=0; while kill -0 $pid 2>/dev/null && [ $(ls -a | grep -c -F -- '" +
+                   part + "') -lt " + std::to_string(count) +
+                   " ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n + 1)); done; kill -" + signal +
+                   " $pid; wait $pid; exit $?");
+}
+
+// Stopped from outside, during the sound and during the frames: the temporary files go, and
+// an existing file given with --force keeps every byte. The message says only "stopped":
+// nothing of the output's was made or removed.
+TEST_F(CaptureFailure, AStopSignalKeepsTheOldFileAndLeavesNoOtherFile) {
     const struct {
+        const char *output;
         const char *args;
+        const char *part; // of the names of the files the pass has made
+        int count;
         const char *signal;
         int status;
     } cases[] = {
-        {"--frames 100000000 --size 4x3 a.y4m", "TERM", 128 + 15}, // still mixing
-        {"--frames 100000 a.mkv", "INT", 128 + 2},                 // composing
+        // still mixing
+        {"a.y4m", "--frames 1000000 --size 4x3", ".tmp", 1, "TERM", 128 + 15},
+        {"a.mkv", "--frames 1000000 --size 64x48", "-sound.wav", 1, "INT", 128 + 2},
+        // composing
+        {"a.y4m", "--fps 1000 --frames 200000 --size 4x3", ".tmp", 2, "INT", 128 + 2},
+        {"a.mkv", "--fps 1000 --frames 200000 --size 64x48", ".tmp", 1, "HUP", 128 + 1},
+    };
+    for (bool existing : {false, true}) {
+        for (const auto &c : cases) {
+            const std::string what =
+                std::string(c.output) + " " + c.args + (existing ? " --force" : "");
+            if (existing) std::ofstream(dir + "/" + c.output) << "old bytes";
+            const Outcome r =
+                stop_when(dir, std::string(c.args) + (existing ? " --force " : " ") + c.output,
+                          c.part, c.count, c.signal);
+            EXPECT_EQ(r.status, c.status) << what;
+            EXPECT_EQ(r.err, "klov-capture: stopped\n") << what;
+            if (existing) {
+                EXPECT_EQ(read_file(dir + "/" + c.output), "old bytes") << what;
+                EXPECT_EQ(folder_files(dir), std::vector<std::string>{c.output}) << what;
+                fs::remove(dir + "/" + c.output);
+            } else {
+                EXPECT_TRUE(folder_files(dir).empty()) << what;
+            }
+        }
+    }
+}
+
+// What fails or is refused with --force leaves the old file as it was: an ffmpeg that dies
+// half-way (after writing), a capture longer than its sound file can hold (refused before
+// anything is made, in one line giving the longest), a whole multiple that does not fit.
+TEST_F(CaptureFailure, FailuresAndRefusalsKeepTheOldFile) {
+    fs::create_directory(dir + "/bin");
+    std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\n"
+                                          "for a; do out=$a; done\n"
+                                          "head -c 300000 >\"${out#file:}\"\n"
+                                          "echo 'disk on fire' >&2\n"
+                                          "exit 1\n";
+    chmod((dir + "/bin/ffmpeg").c_str(), 0755);
+    fs::create_directory(dir + "/out");
+    const std::string fake = "PATH='" + dir + "/bin':/usr/bin:/bin ";
+    const struct {
+        std::string line;
+        const char *output;
+        int status;
+        const char *says;
+    } cases[] = {
+        {fake + capture("--frames 60 --force out/a.mkv"), "a.mkv", 1, "disk on fire"},
+        {fake + capture("--frames 60 --force out/a.mp4"), "a.mp4", 1, "disk on fire"},
+        {capture("--seconds 604800 --force out/a.mkv"), "a.mkv", 1,
+         "the longest capture at this rate is 1342177 frames (22369 seconds)"},
+        {capture("--seconds 604800 --force out/a.y4m"), "a.y4m", 1, "(22369 seconds)"},
+        {capture("--size 320x240 --scale whole --force out/a.y4m"), "a.y4m", 2,
+         "--scale whole needs a size of at least 640x480"},
     };
     for (const auto &c : cases) {
-        const Outcome r = run(dir, capture(c.args) + " & pid=$!; sleep 1.5; kill -" + c.signal +
-                                       " $pid; wait $pid; exit $?");
-        EXPECT_EQ(r.status, c.status) << c.args;
+        std::ofstream(dir + "/out/" + c.output) << "old bytes";
+        const Outcome r = run(dir, c.line);
+        EXPECT_EQ(r.status, c.status) << c.line;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_NE(r.err.find("stopped"), std::string::npos) << r.err;
-        EXPECT_TRUE(folder_files(dir).empty()) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("removed"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(dir + "/out/" + c.output), "old bytes") << c.line;
+        EXPECT_EQ(folder_files(dir + "/out"), std::vector<std::string>{c.output}) << c.line;
+        fs::remove(dir + "/out/" + c.output);
     }
+}
+
+// Output names are plain file names to ffmpeg too: a leading '-' is no option, a ':' no
+// protocol. Each file is made whole, under its own name, and nothing else is left.
+TEST_F(CaptureFailure, NamesWithADashOrAColonAreJustNames) {
+    fs::create_directory(dir + "/-sub");
+    for (const std::string name :
+         {"-odd.mkv", "take:2.mp4", "-x:y.y4m", "-sub/-in.mkv", "http:a.mkv"}) {
+        const Outcome r = run(dir, capture("--frames 3 --size 64x48 -- '" + name + "'"));
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << name;
+        const std::string path = dir + "/" + name;
+        ASSERT_TRUE(fs::exists(path)) << name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".y4m") {
+            EXPECT_TRUE(fs::exists(dir + "/-x:y.wav"));
+            continue;
+        }
+        const std::string frames = command_output(
+            "ffprobe -v error -count_frames -show_entries stream=nb_read_frames -select_streams "
+            "v:0 -of csv=p=0 'file:" +
+            path + "'");
+        EXPECT_EQ(frames, "3\n") << name;
+    }
+    EXPECT_EQ(folder_files(dir),
+              (std::vector<std::string>{"-odd.mkv", "-sub", "-x:y.wav", "-x:y.y4m", "http:a.mkv",
+                                        "take:2.mp4"}));
+    EXPECT_EQ(folder_files(dir + "/-sub"), std::vector<std::string>{"-in.mkv"});
 }
 
 } // namespace

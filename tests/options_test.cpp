@@ -84,6 +84,12 @@ TEST(Options, GoodCommandLinesOfTheCapture) {
                     {{"out.y4m"}, "output", "out.y4m"},
                     {{"--fps", "60000/1001", "out.mp4"}, "fps", "60000/1001"},
                     {{"--fps=25", "out.mp4"}, "fps", "25/1"},
+                    {{"out.mp4"}, "scale", ""}, // the capture's own default: sharp
+                    {{"--scale", "whole", "out.mp4"}, "scale", "whole"},
+                    {{"--scale=nearest", "out.mp4"}, "scale", "nearest"},
+                    {{"out.mp4"}, "crf", "-1"},
+                    {{"--crf", "0", "out.mp4"}, "crf", "0"},
+                    {{"--crf=51", "--preset", "medium", "out.mp4"}, "preset", "medium"},
                     {{"--seconds", "12.5", "a.mkv"}, "seconds_milli", "12500"},
                     {{"--seconds=90", "a.mkv"}, "seconds_milli", "90000"},
                     {{"--seconds=0.001", "a.mkv"}, "seconds_milli", "1"},
@@ -143,6 +149,37 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         EXPECT_NE(p.error.find(c.says), std::string::npos) << line << "gave: " << p.error;
         EXPECT_EQ(p.error.find('\n'), std::string::npos) << "one line: " << p.error;
         EXPECT_EQ(opt_status(p.result), 2);
+    }
+}
+
+// A value of any length or content is echoed cut and escaped, so the line keeps its reason
+// and stays one line, and nothing in it reaches the terminal as a control sequence.
+TEST(Options, ErrorLinesKeepTheirReasonAndEscapeTheValue) {
+    const std::string long_value(5000, '7');
+    const struct {
+        OptProgram program;
+        std::vector<std::string> args;
+        const char *reason; // after the value, or at its head
+        const char *shown;  // a part of the echoed value
+    } cases[] = {
+        {OPT_INTRO, {"--fps", long_value}, "is not a whole number from 0 to 1000", "777..."},
+        {OPT_INTRO, {"--" + long_value}, "unknown option", "\"--777"},
+        {OPT_CAPTURE, {"--size", long_value + "x3", "a.y4m"}, "from 4x3 to 16384x16384", "..."},
+        {OPT_CAPTURE, {"--keys", "1:p," + long_value, "a.y4m"}, "in the key script", "777...\""},
+        {OPT_INTRO, {"--fps", "6\n0"}, "from 0 to 1000", "\"6\\n0\""},
+        {OPT_INTRO, {"--frames", "\x1b[2J\x7f"}, "of 1 or more", "\"\\x1b[2J\\x7f\""},
+        {OPT_CAPTURE, {"--scale", "soft\r", "a.y4m"}, "not sharp, nearest or whole", "soft\\r"},
+        {OPT_CAPTURE, {"--preset", "quick", "a.mp4"}, "placebo)", "\"quick\""},
+        {OPT_CAPTURE, {"--crf", "52", "a.mp4"}, "from 0 to 51", "\"52\""},
+    };
+    for (const auto &c : cases) {
+        const Parsed p = parse(c.program, c.args);
+        ASSERT_EQ(p.result, OPT_BAD) << c.args[0];
+        const std::string &e = p.error;
+        EXPECT_LT(e.size(), 300u) << e;
+        EXPECT_NE(e.find(c.reason), std::string::npos) << e;
+        EXPECT_NE(e.find(c.shown), std::string::npos) << e;
+        for (unsigned char ch : e) EXPECT_TRUE(ch >= 0x20 && ch != 0x7F) << e;
     }
 }
 
