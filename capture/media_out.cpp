@@ -465,7 +465,7 @@ int media_finish(MediaOut *m) {
         const bool written = pipe ? fclose(m->video) == 0 : fflush(m->video) == 0;
         m->video = nullptr;
         if (!written && !pipe) ok = fail_path(m, "cannot write %s (%s)", m->path, strerror(errno));
-        if (!written && pipe) ok = 0;
+        if (!written && pipe) ok = fail(m, "cannot write to ffmpeg (%s)", strerror(errno));
     }
     if (m->ffmpeg && !wait_ffmpeg(m, "at the end")) ok = 0;
     // Complete: the sound of a .y4m takes its name, then the output.
