@@ -13,6 +13,7 @@
 #include "run/data_dir.h"
 #include "run/options.h"
 #include "run/pace.h"
+#include "run/stop_signal.h"
 
 const ModuleId cap_module = {"CAP", "20261211", "KV"};
 
@@ -54,28 +55,12 @@ void progress_clear(Progress *p) {
     p->width = 0;
 }
 
-// The signal that asked the capture to stop, or 0. A handler can only leave a mark.
-volatile sig_atomic_t stop_signal;
-
-void on_stop_signal(int sig) {
-    stop_signal = sig;
-}
-
-// Ctrl+C, a hang-up or a kill stops between two frames, so that the partial file can be
-// removed.
-void catch_stop_signals() {
-    struct sigaction sa {};
-    sa.sa_handler = on_stop_signal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-}
-
-// After a stop signal: the temporary files go, the output was never touched, and the
-// status tells which signal it was.
+// After a stop signal: the temporary files go (the output was never touched), and the
+// process ends by the signal.
 int stopped(MediaOut *out, const char *name) {
     media_abort(out);
     fprintf(stderr, "%s: stopped\n", name);
-    return 128 + stop_signal;
+    return stop_exit(1);
 }
 
 } // namespace
@@ -195,28 +180,119 @@ void cap_release(Capture *c) {
     fit_free(&c->fit);
 }
 
+namespace {
+
+// The capture's output and its size: --size, else the format's default.
+struct Target {
+    MediaKind kind;
+    int32_t width;
+    int32_t height;
+    FitScale scale;
+};
+
+Target target_of(const Options &o) {
+    Target t{media_kind(o.output), o.width, o.height, FIT_SHARP};
+    if (!t.width) {
+        t.width = t.kind == MEDIA_MP4 ? 1920 : render_width;
+        t.height = t.kind == MEDIA_MP4 ? 1080 : render_height;
+    }
+    if (o.scale) fit_scale_from_name(o.scale, &t.scale);
+    return t;
+}
+
+// A capture that cannot be made as asked, refused in one line before anything is made: a
+// whole multiple that does not fit, or more sound than a WAV file holds (one play is at
+// most an hour, far below). Returns the exit status, or 0 to go on.
+int refused(const Options &o, const Target &t, int64_t frames, const char *name) {
+    if (t.scale == FIT_WHOLE && (t.width < render_width || t.height < render_height)) {
+        fprintf(stderr, "%s: --scale whole needs a size of at least %dx%d, not %dx%d\n", name,
+                int(render_width), int(render_height), int(t.width), int(t.height));
+        return 2;
+    }
+    const int64_t most = cap_frames_for_samples(media_most_sound, o.fps_num, o.fps_den);
+    if (t.kind != MEDIA_PNG && frames > most) {
+        fprintf(stderr,
+                "%s: the sound of %lld frames is more than a WAV file can hold; the longest "
+                "capture at this rate is %lld frames (%lld seconds)\n",
+                name, static_cast<long long>(frames), static_cast<long long>(most),
+                static_cast<long long>(most * o.fps_den / o.fps_num));
+        return 1;
+    }
+    return 0;
+}
+
+// Frames as the options give them (--frames or --seconds, ended early by the key script's
+// first quit key); 0: one play of the tune.
+int64_t frames_asked(const Options &o, const Capture &c) {
+    int64_t frames = o.frames;
+    if (o.seconds_milli) frames = cap_frames_in(o.seconds_milli, o.fps_num, o.fps_den);
+    const int64_t quit = c.has_keys ? cap_quit_frame(&c.keys) : -1;
+    if (quit >= 0 && (!frames || quit + 1 < frames)) frames = quit + 1;
+    return frames;
+}
+
+// The sound first, frame by frame: it gives the length of one play of the tune (set in
+// *frames when none was asked for), and ffmpeg then reads it from a finished file while the
+// frames come through the pipe. Returns false on a failure, its line printed or left in
+// out->error, or on a stop.
+bool sound_pass(Capture *c, MediaOut *out, const char *name, int64_t *frames) {
+    if (!cap_music_start(c)) return false;
+    if (!*frames && !render_music_loaded()) {
+        fprintf(stderr,
+                "%s: the tune could not be read, so the capture has no length of its own; give "
+                "--frames or --seconds\n",
+                name);
+        return false;
+    }
+    if (!media_audio_open(out)) return false;
+    const bool sound_wanted = out->kind != MEDIA_PNG;
+    if (!sound_wanted && *frames) return true; // a picture alone needs no sound
+    const int64_t longest = cap_frames_in(longest_play_milli, c->fps_num, c->fps_den);
+    const int64_t mixed_frames = *frames ? *frames : longest;
+    int64_t i = 0;
+    for (; i < mixed_frames && !stop_requested(); i++) {
+        const int playing = cap_mix(c, i);
+        if (sound_wanted && !media_audio(out, c->audio, c->audio_count)) return false;
+        if (!*frames && !playing) break;
+    }
+    if (stop_requested()) return false;
+    if (!*frames) {
+        if (i == longest) {
+            fprintf(stderr,
+                    "%s: the tune plays for more than an hour; give --frames or --seconds\n", name);
+            return false;
+        }
+        *frames = i + 1;
+    }
+    return true;
+}
+
+// The frames, composed one after another into the output, with a progress line on a
+// terminal. Returns false on a failure (its line in out->error) or a stop.
+bool video_pass(Capture *c, MediaOut *out, int64_t frames, bool progress_on) {
+    bool ok = media_video_open(out);
+    Progress progress{progress_on, now(), 0, 0};
+    for (int64_t i = 0; ok && !stop_requested() && i < frames; i++) {
+        cap_compose(c, i);
+        if (out->kind != MEDIA_PNG || i == frames - 1) ok = media_frame(out, c->frame);
+        progress_show(&progress, i + 1, frames);
+    }
+    progress_clear(&progress);
+    return ok && !stop_requested() && media_finish(out);
+}
+
+} // namespace
+
 int cap_main(int argc, char **argv) {
     Options o;
     int status = 0;
     if (!opt_handle(&o, OPT_CAPTURE, argc, argv, &status)) return status;
     const char *name = opt_program_name(argc, argv, "klov-capture");
-    const MediaKind kind = media_kind(o.output);
-    int32_t width = o.width, height = o.height;
-    if (!width) {
-        width = kind == MEDIA_MP4 ? 1920 : render_width;
-        height = kind == MEDIA_MP4 ? 1080 : render_height;
-    }
-    FitScale scale = FIT_SHARP;
-    if (o.scale) fit_scale_from_name(o.scale, &scale);
-    if (scale == FIT_WHOLE && (width < render_width || height < render_height)) {
-        fprintf(stderr, "%s: --scale whole needs a size of at least %dx%d, not %dx%d\n", name,
-                int(render_width), int(render_height), int(width), int(height));
-        return 2;
-    }
+    const Target t = target_of(o);
     MediaOut out;
-    if (!media_check(&out, o.output, width, height, o.fps_num, o.fps_den, o.force)) {
+    if (!media_check(&out, o.output, t.width, t.height, o.fps_num, o.fps_den, o.force)) {
         fprintf(stderr, "%s: %s\n", name, out.error);
-        return kind == MEDIA_NONE ? 2 : 1;
+        return t.kind == MEDIA_NONE ? 2 : 1;
     }
     media_set_quality(&out, o.preset, o.crf);
     DataDir data;
@@ -226,92 +302,41 @@ int cap_main(int argc, char **argv) {
     }
     // A pipe ffmpeg has left is a failed write, told in one line, not a silent end.
     signal(SIGPIPE, SIG_IGN);
-    catch_stop_signals();
+    // Ctrl+C, a hang-up or a kill stops between two frames, so that the partial file can be
+    // removed.
+    stop_catch();
 
     Capture c;
     cap_init(&c, o.fps_num, o.fps_den, o.keys);
     c.folder = data.folder;
-    int64_t frames = o.frames;
-    if (o.seconds_milli) frames = cap_frames_in(o.seconds_milli, o.fps_num, o.fps_den);
-    c.scale = scale;
-    const int64_t quit = c.has_keys ? cap_quit_frame(&c.keys) : -1;
-    if (quit >= 0 && (!frames || quit + 1 < frames)) frames = quit + 1;
-    // Sound longer than a WAV file holds is refused before anything is mixed or made. (One
-    // play is at most an hour, far below.)
-    const bool sound_wanted = kind != MEDIA_PNG;
-    const int64_t most = cap_frames_for_samples(media_most_sound, o.fps_num, o.fps_den);
-    if (sound_wanted && frames > most) {
-        fprintf(stderr,
-                "%s: the sound of %lld frames is more than a WAV file can hold; the "
-                "longest capture at this rate is %lld frames (%lld seconds)\n",
-                name, static_cast<long long>(frames), static_cast<long long>(most),
-                static_cast<long long>(most * o.fps_den / o.fps_num));
-        return 1;
-    }
-
-    // The sound first, frame by frame: it gives the length of one play of the tune, and
-    // ffmpeg then reads it from a finished file while the frames come through the pipe.
-    bool ok = cap_music_start(&c) != 0;
-    if (ok && !frames && !render_music_loaded()) {
-        fprintf(stderr,
-                "%s: the tune could not be read, so the capture has no length of its own; give "
-                "--frames or --seconds\n",
-                name);
-        ok = false;
-    }
-    if (ok && !media_audio_open(&out)) ok = false;
-    if (ok && (sound_wanted || !frames)) {
-        const int64_t longest = cap_frames_in(longest_play_milli, o.fps_num, o.fps_den);
-        const int64_t mixed_frames = frames ? frames : longest;
-        int64_t i = 0;
-        for (; i < mixed_frames && ok && !stop_signal; i++) {
-            const int playing = cap_mix(&c, i);
-            if (sound_wanted && !media_audio(&out, c.audio, c.audio_count)) ok = false;
-            if (!frames && !playing) break;
-        }
-        if (ok && !frames) {
-            if (i == longest) {
-                fprintf(stderr,
-                        "%s: the tune plays for more than an hour; give --frames or --seconds\n",
-                        name);
-                ok = false;
-            }
-            frames = i + 1;
-        }
-    }
+    c.scale = t.scale;
+    int64_t frames = frames_asked(o, c);
+    if (const int refusal = refused(o, t, frames, name)) return stop_exit(refusal);
+    bool ok = sound_pass(&c, &out, name, &frames);
     cap_music_stop(&c);
-    if (stop_signal) {
+    if (stop_requested()) {
         cap_release(&c);
         return stopped(&out, name);
     }
     if (ok && !media_audio_close(&out)) ok = false;
-    if (!ok && out.error[0]) fprintf(stderr, "%s: %s\n", name, out.error);
     if (!ok) {
+        if (out.error[0]) fprintf(stderr, "%s: %s\n", name, out.error);
         media_abort(&out);
         cap_release(&c);
-        return 1;
+        return stop_exit(1);
     }
 
-    if (!cap_scene_start(&c, width, height)) {
+    if (!cap_scene_start(&c, t.width, t.height)) {
         media_abort(&out);
-        return 1;
+        return stop_exit(1);
     }
-    ok = media_video_open(&out);
-    Progress progress{isatty(2) && !o.quiet, now(), 0, 0};
-    for (int64_t i = 0; ok && !stop_signal && i < frames; i++) {
-        cap_compose(&c, i);
-        if (kind != MEDIA_PNG || i == frames - 1) ok = media_frame(&out, c.frame);
-        progress_show(&progress, i + 1, frames);
-    }
-    progress_clear(&progress);
-    if (ok && stop_signal) ok = 0;
-    if (ok) ok = media_finish(&out);
+    ok = video_pass(&c, &out, frames, isatty(2) && !o.quiet);
     cap_release(&c);
-    if (stop_signal) return stopped(&out, name);
+    if (stop_requested()) return stopped(&out, name);
     if (!ok) {
         media_abort(&out);
         fprintf(stderr, "%s: %s\n", name, out.error);
-        return 1;
+        return stop_exit(1);
     }
-    return 0;
+    return stop_exit(0);
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "base/path.h"
 #include "base/quote.h"
 
 extern char **environ;
@@ -41,13 +43,6 @@ int fail_path(MediaOut *m, const char *format, const char *path, const char *b =
 bool ends_with(const char *s, const char *tail) {
     const size_t n = strlen(s), t = strlen(tail);
     return n > t && !strcasecmp(s + n - t, tail);
-}
-
-std::string folder_of(const char *path) {
-    const char *slash = strrchr(path, '/');
-    if (!slash) return ".";
-    if (slash == path) return "/";
-    return std::string(path, size_t(slash - path));
 }
 
 bool exists(const char *path) {
@@ -85,10 +80,6 @@ int replace_close(MediaOut *m, FileReplace *r, const char *path, bool ok) {
     return fail_path(m, "cannot write %s (%s)", path, strerror(errno));
 }
 
-void put_u32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
-}
-
 void put_be32(uint8_t *p, uint32_t v) {
     for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (24 - 8 * i));
 }
@@ -96,20 +87,20 @@ void put_be32(uint8_t *p, uint32_t v) {
 // The 44-byte header of 16-bit stereo PCM; data_bytes is patched in at the end.
 void wav_header(uint8_t h[44], uint32_t data_bytes) {
     memcpy(h, "RIFF\0\0\0\0WAVEfmt ", 16);
-    put_u32(h + 4, 36 + data_bytes);
-    put_u32(h + 16, 16);
+    le_put32(h + 4, 36 + data_bytes);
+    le_put32(h + 16, 16);
     h[20] = 1; // PCM
     h[21] = 0;
     h[22] = 2; // channels
     h[23] = 0;
-    put_u32(h + 24, uint32_t(media_rate));
-    put_u32(h + 28, uint32_t(media_rate) * 4);
+    le_put32(h + 24, uint32_t(media_rate));
+    le_put32(h + 28, uint32_t(media_rate) * 4);
     h[32] = 4; // bytes a sample frame
     h[33] = 0;
     h[34] = 16;
     h[35] = 0;
     memcpy(h + 36, "data", 4);
-    put_u32(h + 40, data_bytes);
+    le_put32(h + 40, data_bytes);
 }
 
 // The last line ffmpeg wrote on its standard error, for the one-line report.
@@ -200,22 +191,27 @@ int no_ffmpeg(MediaOut *m) {
                    "to .y4m)");
 }
 
-int start_ffmpeg(MediaOut *m) {
-    char program[4200];
-    if (!media_find_program("ffmpeg", program, sizeof program)) return no_ffmpeg(m);
-    // ffmpeg writes the temporary file, which takes the output's name at the finish.
-    if (!replace_open(m, &m->video_file, m->path)) return 0;
-    if (!file_replace_detach(&m->video_file))
-        return fail_path(m, "cannot write in the folder of %s", m->path);
-    const std::string sound = plain_file(m->wav_path), video = plain_file(m->video_file.temp);
+// The texts ffmpeg's command line points to.
+struct FfmpegTexts {
     char size[32], rate[32], crf[16];
-    snprintf(size, sizeof size, "%dx%d", int(m->width), int(m->height));
-    snprintf(rate, sizeof rate, "%d/%d", int(m->fps_num), int(m->fps_den));
-    snprintf(crf, sizeof crf, "%d", int(m->crf));
-    std::vector<const char *> args = {
-        program,    "-hide_banner", "-nostats",    "-loglevel", "error",      "-f",   "rawvideo",
-        "-pix_fmt", "bgr0",         "-video_size", size,        "-framerate", rate,   "-i",
-        "pipe:0",   "-i",           sound.c_str(), "-map",      "0:v:0",      "-map", "1:a:0"};
+    std::string sound, video; // plain file names
+};
+
+// ffmpeg's command line: raw frames from the pipe and the finished sound file in, the
+// output's codecs out, into the output's temporary file.
+std::vector<const char *> ffmpeg_arguments(const MediaOut *m, const char *program,
+                                           FfmpegTexts *t) {
+    snprintf(t->size, sizeof t->size, "%dx%d", int(m->width), int(m->height));
+    snprintf(t->rate, sizeof t->rate, "%d/%d", int(m->fps_num), int(m->fps_den));
+    snprintf(t->crf, sizeof t->crf, "%d", int(m->crf));
+    t->sound = plain_file(m->wav_path);
+    t->video = plain_file(m->video_file.temp);
+    std::vector<const char *> args = {program,         "-hide_banner", "-nostats", "-loglevel",
+                                      "error",         "-f",           "rawvideo", "-pix_fmt",
+                                      "bgr0",          "-video_size",  t->size,    "-framerate",
+                                      t->rate,         "-i",           "pipe:0",   "-i",
+                                      t->sound.c_str(), "-map",        "0:v:0",    "-map",
+                                      "1:a:0"};
     if (m->kind == MEDIA_MKV) {
         for (const char *a : {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"})
             args.push_back(a);
@@ -227,7 +223,7 @@ int start_ffmpeg(MediaOut *m) {
                               "-preset",
                               m->preset,
                               "-crf",
-                              static_cast<const char *>(crf),
+                              static_cast<const char *>(t->crf),
                               "-vf",
                               "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
                               "-color_primaries",
@@ -247,9 +243,14 @@ int start_ffmpeg(MediaOut *m) {
     args.push_back("-f");
     args.push_back(m->kind == MEDIA_MKV ? "matroska" : "mp4");
     args.push_back("-y"); // the temporary file is ours
-    args.push_back(video.c_str());
+    args.push_back(t->video.c_str());
     args.push_back(nullptr);
+    return args;
+}
 
+// Starts ffmpeg reading the frames from a pipe (m->video), its messages going to a
+// temporary log.
+int spawn_ffmpeg(MediaOut *m, const char *program, const std::vector<const char *> &args) {
     char log_name[] = "/tmp/klov-capture-ffmpeg-XXXXXX";
     const int log = mkstemp(log_name);
     if (log < 0) return fail(m, "cannot make a temporary file (%s)", strerror(errno));
@@ -281,6 +282,17 @@ int start_ffmpeg(MediaOut *m) {
         return fail(m, "cannot write to ffmpeg (%s)", strerror(errno));
     }
     return 1;
+}
+
+int start_ffmpeg(MediaOut *m) {
+    char program[4200];
+    if (!media_find_program("ffmpeg", program, sizeof program)) return no_ffmpeg(m);
+    // ffmpeg writes the temporary file, which takes the output's name at the finish.
+    if (!replace_open(m, &m->video_file, m->path)) return 0;
+    if (!file_replace_detach(&m->video_file))
+        return fail_path(m, "cannot write in the folder of %s", m->path);
+    FfmpegTexts texts;
+    return spawn_ffmpeg(m, program, ffmpeg_arguments(m, program, &texts));
 }
 
 } // namespace
@@ -336,11 +348,11 @@ int media_check(MediaOut *m, const char *path, int32_t width, int32_t height, in
     m->kind = media_kind(path);
     if (m->kind == MEDIA_NONE)
         return fail_path(m, "cannot tell what to make of %s: name a .y4m, .mkv, .mp4 or .png file",
-                         path);
+                    path);
     if (strlen(path) > 4000) return fail(m, "the output file name is too long");
     if (media_needs_even_size(m->kind) && (width % 2 || height % 2))
         return fail(m, "a .mp4 needs an even width and height");
-    const std::string folder = folder_of(path);
+    const std::string folder = path_folder(path);
     if (m->kind == MEDIA_Y4M)
         snprintf(m->wav_path, sizeof m->wav_path, "%.*s.wav", int(strlen(path) - 4), path);
     if (!force && exists(path))

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -383,47 +384,67 @@ TEST_F(CaptureFailure, AFolderThatCannotBeWrittenIsRefusedBeforeAnyFrame) {
     }
 }
 
-// Starts the capture in `dir`, waits until the folder holds `count` files whose names hold
-// `part` (the pass it is in has begun), then sends the signal and waits for its end.
-Outcome stop_when(const std::string &dir, const std::string &args, const char *part, int count,
-                  const char *signal) {
-    return run(dir,
-               capture(args) +
-                   " & pid=$!; n=0; while kill -0 $pid 2>/dev/null && [ $(ls -a | grep -c -F -- '" +
-                   part + "') -lt " + std::to_string(count) +
-                   " ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n + 1)); done; kill -" + signal +
-                   " $pid; wait $pid; exit $?");
+// How many files in dir have names holding part.
+int files_holding(const std::string &dir, const char *part) {
+    int n = 0;
+    for (const std::string &name : folder_files(dir)) n += name.find(part) != std::string::npos;
+    return n;
 }
 
-// Stopped from outside, during the sound and during the frames: the temporary files go, and
-// an existing file given with --force keeps every byte. The message says only "stopped":
+// Stopped from outside, during the sound and during the frames: the temporary files go, an
+// existing file given with --force keeps every byte, and the program ends by the signal that
+// stopped it, so that a calling shell or loop sees it. The message says only "stopped":
 // nothing of the output's was made or removed.
-TEST_F(CaptureFailure, AStopSignalKeepsTheOldFileAndLeavesNoOtherFile) {
+TEST_F(CaptureFailure, AStopSignalKeepsTheOldFileLeavesNoOtherAndEndsByIt) {
     const struct {
+        std::vector<std::string> args;
         const char *output;
-        const char *args;
-        const char *part; // of the names of the files the pass has made
+        const char *part; // in the names of the temporary files whose coming shows the pass
         int count;
-        const char *signal;
-        int status;
+        int signal;
     } cases[] = {
-        // still mixing
-        {"a.y4m", "--frames 1000000 --size 4x3", ".tmp", 1, "TERM", 128 + 15},
-        {"a.mkv", "--frames 1000000 --size 64x48", "-sound.wav", 1, "INT", 128 + 2},
+        // mixing
+        {{"--frames", "1000000", "--size", "4x3"}, "a.y4m", ".tmp", 1, SIGTERM},
+        {{"--frames", "1000000", "--size", "64x48"}, "a.mkv", "-sound.wav", 1, SIGINT},
         // composing
-        {"a.y4m", "--fps 1000 --frames 200000 --size 4x3", ".tmp", 2, "INT", 128 + 2},
-        {"a.mkv", "--fps 1000 --frames 200000 --size 64x48", ".tmp", 1, "HUP", 128 + 1},
+        {{"--fps", "1000", "--frames", "200000", "--size", "4x3"}, "a.y4m", ".tmp", 2, SIGINT},
+        {{"--fps", "1000", "--frames", "200000", "--size", "64x48"}, "a.mkv", ".tmp", 1, SIGHUP},
     };
     for (bool existing : {false, true}) {
         for (const auto &c : cases) {
-            const std::string what =
-                std::string(c.output) + " " + c.args + (existing ? " --force" : "");
+            const std::string what = std::string(c.output) + " " + c.args[1] +
+                                     (existing ? " --force" : "") + " signal " +
+                                     std::to_string(c.signal);
             if (existing) std::ofstream(dir + "/" + c.output) << "old bytes";
-            const Outcome r =
-                stop_when(dir, std::string(c.args) + (existing ? " --force " : " ") + c.output,
-                          c.part, c.count, c.signal);
-            EXPECT_EQ(r.status, c.status) << what;
-            EXPECT_EQ(r.err, "klov-capture: stopped\n") << what;
+            const std::string err = dir + "/../stderr-" + std::to_string(c.signal) + ".txt";
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                if (chdir(dir.c_str()) != 0 || !freopen(err.c_str(), "w", stderr)) _exit(120);
+                for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL); // whatever ctest had
+                std::vector<std::string> words = {program, "--data", data, "--quiet"};
+                words.insert(words.end(), c.args.begin(), c.args.end());
+                if (existing) words.push_back("--force");
+                words.push_back(c.output);
+                std::vector<char *> argv;
+                for (std::string &w : words) argv.push_back(w.data());
+                argv.push_back(nullptr);
+                execv(program.c_str(), argv.data());
+                _exit(121);
+            }
+            // The pass has begun once its files are there (or the program has ended early).
+            int status = 0;
+            pid_t ended = 0;
+            while (files_holding(dir, c.part) < c.count &&
+                   (ended = waitpid(pid, &status, WNOHANG)) == 0)
+                usleep(10000);
+            ASSERT_EQ(ended, 0) << what << ": ended before its files came";
+            kill(pid, c.signal);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+                << what << ": status " << status;
+            EXPECT_EQ(read_file(err), "klov-capture: stopped\n") << what;
+            unlink(err.c_str());
             if (existing) {
                 EXPECT_EQ(read_file(dir + "/" + c.output), "old bytes") << what;
                 EXPECT_EQ(folder_files(dir), std::vector<std::string>{c.output}) << what;
