@@ -199,19 +199,17 @@ struct FfmpegTexts {
 
 // ffmpeg's command line: raw frames from the pipe and the finished sound file in, the
 // output's codecs out, into the output's temporary file.
-std::vector<const char *> ffmpeg_arguments(const MediaOut *m, const char *program,
-                                           FfmpegTexts *t) {
+std::vector<const char *> ffmpeg_arguments(const MediaOut *m, const char *program, FfmpegTexts *t) {
     snprintf(t->size, sizeof t->size, "%dx%d", int(m->width), int(m->height));
     snprintf(t->rate, sizeof t->rate, "%d/%d", int(m->fps_num), int(m->fps_den));
     snprintf(t->crf, sizeof t->crf, "%d", int(m->crf));
     t->sound = plain_file(m->wav_path);
     t->video = plain_file(m->video_file.temp);
-    std::vector<const char *> args = {program,         "-hide_banner", "-nostats", "-loglevel",
-                                      "error",         "-f",           "rawvideo", "-pix_fmt",
-                                      "bgr0",          "-video_size",  t->size,    "-framerate",
-                                      t->rate,         "-i",           "pipe:0",   "-i",
-                                      t->sound.c_str(), "-map",        "0:v:0",    "-map",
-                                      "1:a:0"};
+    std::vector<const char *> args = {
+        program,    "-hide_banner", "-nostats", "-loglevel",   "error",          "-f",
+        "rawvideo", "-pix_fmt",     "bgr0",     "-video_size", t->size,          "-framerate",
+        t->rate,    "-i",           "pipe:0",   "-i",          t->sound.c_str(), "-map",
+        "0:v:0",    "-map",         "1:a:0"};
     if (m->kind == MEDIA_MKV) {
         for (const char *a : {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"})
             args.push_back(a);
@@ -348,7 +346,7 @@ int media_check(MediaOut *m, const char *path, int32_t width, int32_t height, in
     m->kind = media_kind(path);
     if (m->kind == MEDIA_NONE)
         return fail_path(m, "cannot tell what to make of %s: name a .y4m, .mkv, .mp4 or .png file",
-                    path);
+                         path);
     if (strlen(path) > 4000) return fail(m, "the output file name is too long");
     if (media_needs_even_size(m->kind) && (width % 2 || height % 2))
         return fail(m, "a .mp4 needs an even width and height");

@@ -42,7 +42,7 @@ OptResult bad_value(Options *o, const char *format, const char *value) {
 }
 
 const char *const scales[] = {"sharp", "nearest", "whole"};
-const char *const presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+const char *const presets[] = {"ultrafast", "superfast", "veryfast", "faster",   "fast",
                                "medium",    "slow",      "slower",   "veryslow", "placebo"};
 
 template <size_t N> const char *one_of(const char *const (&names)[N], const char *value) {
@@ -89,8 +89,7 @@ OptResult take_fps(Options *o, const char *value) {
         std::string num(value, size_t(slash - value));
         if (!read_int(num.c_str(), 1, 1000000, &a) || !read_int(slash + 1, 1, 1000000, &b) ||
             a < b || a > 1000 * b)
-            return bad_value(o, "--fps: %s is not a rate N/D of 1 to 1000 frames a second",
-                             value);
+            return bad_value(o, "--fps: %s is not a rate N/D of 1 to 1000 frames a second", value);
     } else if (o->program == OPT_CAPTURE) {
         if (!read_int(value, 1, 1000, &a))
             return bad_value(o, "--fps: %s is not a whole number from 1 to 1000", value);

@@ -421,7 +421,8 @@ TEST_F(CaptureFailure, AStopSignalKeepsTheOldFileLeavesNoOtherAndEndsByIt) {
             ASSERT_GE(pid, 0);
             if (pid == 0) {
                 if (chdir(dir.c_str()) != 0 || !freopen(err.c_str(), "w", stderr)) _exit(120);
-                for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL); // whatever ctest had
+                for (int sig : {SIGINT, SIGTERM, SIGHUP})
+                    signal(sig, SIG_DFL); // whatever ctest had
                 std::vector<std::string> words = {program, "--data", data, "--quiet"};
                 words.insert(words.end(), c.args.begin(), c.args.end());
                 if (existing) words.push_back("--force");
