@@ -82,31 +82,39 @@ void draw_nearest(const Fit *f, const Image *src, uint32_t *out) {
     }
 }
 
-// Across first, every source row into spread (each channel times fit_weight_one), then
-// down into the frame; a row that takes one source row alone, like the row above, is a copy.
+// The three channels of a pixel in lanes 21 bits apart, so that one 64-bit multiply weighs
+// all three: a lane holds up to 255 x 256 across, then (cut by 3 bits) up to 8160 x 256 down,
+// below 2^21 either way.
+constexpr int lane = 21, cut = 3, shift = 16 - cut;
+constexpr uint64_t lanes_13 = 0x1FFFull | 0x1FFFull << lane | 0x1FFFull << 2 * lane;
+constexpr uint64_t lanes_half = (1ull << (shift - 1)) * (1 | 1ull << lane | 1ull << 2 * lane);
+
+inline uint64_t spread_of(uint32_t p) {
+    return uint64_t(p >> 16 & 0xFF) << 2 * lane | uint64_t(p >> 8 & 0xFF) << lane | (p & 0xFF);
+}
+
+// Across first, every source row into spread, then down into the frame; a row that takes one
+// source row alone, like the row above, is a copy.
 void draw_sharp(const Fit *f, const Image *src, uint32_t *out) {
     const int32_t w = f->inner_width;
     const FitAxis &ax = f->across, &dn = f->down;
     for (int32_t r = 0; r < f->src_height; r++) {
         const uint32_t *in = src->pixels + size_t(r) * size_t(src->width);
-        uint16_t *s = f->spread + size_t(r) * size_t(w) * 3;
-        for (int32_t x = 0; x < w; x++, s += 3) {
+        uint64_t *s = f->spread + size_t(r) * size_t(w);
+        for (int32_t x = 0; x < w; x++) {
             const uint32_t *p = in + ax.first[x];
             const uint16_t *wt = ax.weights + ax.offset[x];
-            uint32_t red = 0, green = 0, blue = 0;
-            for (int32_t k = 0; k < ax.count[x]; k++) {
-                red += (p[k] >> 16 & 0xFF) * wt[k];
-                green += (p[k] >> 8 & 0xFF) * wt[k];
-                blue += (p[k] & 0xFF) * wt[k];
-            }
-            s[0] = uint16_t(red);
-            s[1] = uint16_t(green);
-            s[2] = uint16_t(blue);
+            // Enlarging, a column takes one source pixel or blends two.
+            uint64_t sum = spread_of(p[0]) * wt[0];
+            if (ax.count[x] == 2)
+                sum += spread_of(p[1]) * wt[1];
+            else
+                for (int32_t k = 1; k < ax.count[x]; k++) sum += spread_of(p[k]) * wt[k];
+            s[x] = sum >> cut & lanes_13;
         }
     }
     const size_t row_bytes = sizeof(uint32_t) * size_t(f->width);
     const int32_t right = f->width - f->x - w;
-    constexpr uint32_t half = fit_weight_one * fit_weight_one / 2;
     for (int32_t y = 0; y < f->inner_height; y++) {
         uint32_t *row = out + size_t(f->y + y) * size_t(f->width);
         if (y > 0 && dn.count[y] == 1 && dn.count[y - 1] == 1 && dn.first[y] == dn.first[y - 1]) {
@@ -116,16 +124,25 @@ void draw_sharp(const Fit *f, const Image *src, uint32_t *out) {
         memset(row, 0, sizeof(uint32_t) * size_t(f->x));
         uint32_t *p = row + f->x;
         const uint16_t *wt = dn.weights + dn.offset[y];
-        const uint16_t *first = f->spread + size_t(dn.first[y]) * size_t(w) * 3;
-        for (int32_t x = 0; x < w; x++) {
-            uint32_t red = half, green = half, blue = half;
-            const uint16_t *s = first + size_t(x) * 3;
-            for (int32_t k = 0; k < dn.count[y]; k++, s += size_t(w) * 3) {
-                red += uint32_t(s[0]) * wt[k];
-                green += uint32_t(s[1]) * wt[k];
-                blue += uint32_t(s[2]) * wt[k];
+        const uint64_t *first = f->spread + size_t(dn.first[y]) * size_t(w);
+        const int32_t taps = dn.count[y];
+        auto put = [](uint64_t sum) {
+            return uint32_t(sum >> (2 * lane + shift) & 0xFF) << 16 |
+                   uint32_t(sum >> (lane + shift) & 0xFF) << 8 | uint32_t(sum >> shift & 0xFF);
+        };
+        if (taps == 1) {
+            for (int32_t x = 0; x < w; x++) p[x] = put(lanes_half + first[x] * wt[0]);
+        } else if (taps == 2) {
+            const uint64_t *second = first + w;
+            for (int32_t x = 0; x < w; x++)
+                p[x] = put(lanes_half + first[x] * wt[0] + second[x] * wt[1]);
+        } else {
+            for (int32_t x = 0; x < w; x++) {
+                uint64_t sum = lanes_half;
+                const uint64_t *s = first + x;
+                for (int32_t k = 0; k < taps; k++, s += w) sum += *s * wt[k];
+                p[x] = put(sum);
             }
-            p[x] = (red >> 16) << 16 | (green >> 16) << 8 | blue >> 16;
         }
         memset(p + w, 0, sizeof(uint32_t) * size_t(right));
     }
@@ -173,7 +190,7 @@ int fit_plan(Fit *f, int32_t src_width, int32_t src_height, int32_t width, int32
     f->x = (width - f->inner_width) / 2;
     f->y = (height - f->inner_height) / 2;
     if (scale == FIT_SHARP) {
-        f->spread = take<uint16_t>(size_t(f->inner_width) * size_t(src_height) * 3);
+        f->spread = take<uint64_t>(size_t(f->inner_width) * size_t(src_height));
         return f->spread && axis_plan(&f->across, src_width, f->inner_width) &&
                axis_plan(&f->down, src_height, f->inner_height);
     }

@@ -43,7 +43,7 @@ struct Fit {
     int32_t *rows;
     FitAxis across; // sharp: the weights of the columns and of the rows
     FitAxis down;
-    uint16_t *spread; // sharp: each source row scaled across, 3 channels a pixel
+    uint64_t *spread; // sharp: each source row scaled across, its channels in lanes of a word
 };
 
 extern const ModuleId fit_module;
