@@ -5,8 +5,8 @@
 # one edge upward is the sine table, the intro's static data in a library of its own that
 # the image core links.
 
-# klov_layer(NAME FOLDER [SOURCES...]): NAME's headers are FOLDER/*.h, or the headers of
-# SOURCES when they are given (a library that shares its folder with another).
+# klov_headers(TARGET HEADERS...): TARGET publishes these headers, and no others, at their
+# paths from the top of the tree ("image/img.h").
 function(klov_headers name)
   set(tree ${PROJECT_BINARY_DIR}/include/${name})
   file(REMOVE_RECURSE ${tree})
@@ -24,6 +24,8 @@ function(klov_headers name)
   endif()
 endfunction()
 
+# klov_folder_library(TARGET FOLDER EXCLUDE): a static library of FOLDER's sources and
+# headers, less those whose paths match the regular expression EXCLUDE.
 function(klov_folder_library name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)

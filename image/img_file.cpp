@@ -17,8 +17,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "image/img.h"
 #include "base/safe_file.h"
+#include "image/img.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <csignal>
 #include <cstdint>
 
-#include "image/img.h"
 #include "base/module_id.h"
+#include "image/img.h"
 
 struct Display;
 struct Keyboard;

@@ -11,10 +11,10 @@
 
 #include "capture/capture.h"
 #include "capture/frame_fit.h"
-#include "intro/intro_effects.h"
-#include "run/key_script.h"
 #include "capture/media_out.h"
+#include "intro/intro_effects.h"
 #include "intro/render.h"
+#include "run/key_script.h"
 #include "tests/golden_frames.h"
 #include "tests/intro_fixture.h"
 #include "tests/xm_fixture.h"
