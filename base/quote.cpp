@@ -9,10 +9,7 @@ namespace {
 
 // One byte as it is shown: itself, or an escape of 2 or 4 characters.
 size_t shown(unsigned char c, char out[5]) {
-    const char *named = c == '\n'   ? "\\n"
-                        : c == '\r' ? "\\r"
-                        : c == '\t' ? "\\t"
-                                    : nullptr;
+    const char *named = c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : nullptr;
     if (named) return size_t(snprintf(out, 5, "%s", named));
     if (c < 0x20 || c == 0x7F) return size_t(snprintf(out, 5, "\\x%02x", c));
     out[0] = char(c);
