@@ -17,7 +17,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/intro_fixture.h"
@@ -89,24 +88,28 @@ TerminalRun run_in_terminal(const char *driver, const std::string &folder, const
     fcntl(master, F_SETFL, O_NONBLOCK);
     auto drain = [&](int ms) {
         pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, ms) <= 0) return;
+        if (poll(&p, 1, ms) <= 0) return false;
         char buf[65536];
         ssize_t n;
+        const size_t had = r.out.size();
         while ((n = read(master, buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
+        return r.out.size() > had;
     };
     const bool takes_terminal = strcmp(driver, "dummy") != 0;
     const auto start = std::chrono::steady_clock::now();
     auto waited = [&] { return std::chrono::steady_clock::now() - start; };
     bool acted = !e.key && !e.signal;
+    // On a text-mode driver every frame reaches the terminal: the key or signal comes once
+    // a few pieces of drawing have come after the switch to the second screen. The dummy
+    // driver shows nothing; once the signals are caught, any moment will do.
+    int drawn = 0;
     int status = 0;
     pid_t ended = 0;
     while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && waited() < std::chrono::seconds(60)) {
-        drain(20);
-        if (!acted && catches_sigterm(pid) &&
-            (!takes_terminal || r.out.find(alternate_screen_on) != std::string::npos)) {
-            // A few frames into the cycle.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            drain(0);
+        const bool more = drain(20);
+        const bool switched = r.out.find(alternate_screen_on) != std::string::npos;
+        if (more && switched) drawn++;
+        if (!acted && catches_sigterm(pid) && (!takes_terminal || drawn >= 3)) {
             if (e.key) write(master, e.key, strlen(e.key));
             if (e.signal) kill(pid, e.signal);
             acted = true;
