@@ -54,6 +54,41 @@ int create_beside(const std::string &target, const struct stat *old, char **temp
     return -1;
 }
 
+// The file a dangling link leads to: the link's text, read relative to the link's own
+// folder, followed through further links. Empty when `path` is no dangling link.
+std::string dangling_target(const char *path) {
+    std::string at = path;
+    for (int hop = 0; hop < 40; hop++) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0) return hop ? at : "";
+        if (!S_ISLNK(st.st_mode)) return "";
+        char text[PATH_MAX];
+        const ssize_t n = readlink(at.c_str(), text, sizeof text - 1);
+        if (n <= 0) return "";
+        text[n] = 0;
+        const size_t slash = at.rfind('/');
+        at = text[0] == '/' || slash == std::string::npos ? std::string(text)
+                                                          : at.substr(0, slash + 1) + text;
+    }
+    return ""; // a loop of links
+}
+
+// Gives `temp` the name `target` only while no file has it: a hard link fails on an
+// existing name. Where the file system has no hard links, the name is checked first.
+bool take_name(const char *temp, const char *target) {
+    if (link(temp, target) == 0) {
+        unlink(temp); // the new file has its name either way
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    struct stat st;
+    if (lstat(target, &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(temp, target) == 0;
+}
+
 } // namespace
 
 FILE *file_open_regular(const char *path) {
@@ -86,10 +121,25 @@ bool file_replace_open(FileReplace *out, const char *path) {
     }
     // A file that could not be opened for writing is not replaced either.
     if (exists && access(path, W_OK) != 0) return false;
-    // Through a link the file it names is replaced, and the link stays.
-    char *target = exists ? realpath(path, nullptr) : strdup(path);
+    // Through a link the file it names is replaced, and the link stays; a dangling link
+    // gets the file it names.
+    const std::string dangling = exists ? "" : dangling_target(path);
+    struct stat link;
+    if (!exists && dangling.empty() && lstat(path, &link) == 0) return false; // a loop of links
+    char *target = exists             ? realpath(path, nullptr)
+                   : dangling.empty() ? strdup(path)
+                                      : strdup(dangling.c_str());
     if (!target) return false;
     const int fd = create_beside(target, exists ? &st : nullptr, &out->temp);
+    if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        // The folder takes no new file but the file itself is writable: written in place,
+        // every write checked, as the only way left.
+        free(target);
+        const int in_place = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (in_place < 0) return false;
+        out->file = stream_of(in_place, "wb");
+        return out->file != nullptr;
+    }
     if (fd < 0) {
         free(target);
         return false;
@@ -106,16 +156,35 @@ bool file_replace_open(FileReplace *out, const char *path) {
     return true;
 }
 
+bool file_replace_detach(FileReplace *out) {
+    if (!out->file || !out->temp) return false;
+    const bool ok = fclose(out->file) == 0;
+    out->file = nullptr;
+    return ok;
+}
+
 bool file_replace_close(FileReplace *out, bool ok) {
-    if (!out->file) return false;
-    ok = ok && fflush(out->file) == 0 && ferror(out->file) == 0;
-    // The bytes reach the disk before the name moves, so a crash leaves the old file or
-    // the whole new one.
-    if (ok && out->temp) ok = fsync(fileno(out->file)) == 0;
-    ok = fclose(out->file) == 0 && ok;
+    if (!out->file && !out->temp) return false;
+    if (out->file) {
+        ok = ok && fflush(out->file) == 0 && ferror(out->file) == 0;
+        // The bytes reach the disk before the name moves, so a crash leaves the old file or
+        // the whole new one.
+        if (ok && out->temp) ok = fsync(fileno(out->file)) == 0;
+        ok = fclose(out->file) == 0 && ok;
+    } else if (ok) {
+        // Written by another program, by name.
+        const int fd = open(out->temp, O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && fsync(fd) == 0;
+        if (fd >= 0) close(fd);
+    }
     if (out->temp) {
-        if (ok) ok = rename(out->temp, out->target) == 0;
+        if (ok && out->keep_existing)
+            ok = take_name(out->temp, out->target);
+        else if (ok)
+            ok = rename(out->temp, out->target) == 0;
+        const int why = errno;
         if (!ok) unlink(out->temp);
+        errno = why;
     }
     free(out->temp);
     free(out->target);

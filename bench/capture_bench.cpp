@@ -1,10 +1,12 @@
 // The capture's own speed at 640 x 480, without encoding: frames composed and fitted, and
-// frames of sound mixed, a second.
+// frames of sound mixed, a second; and one frame fitted into 1920 x 1080 by each way of
+// scaling.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
 #include "capture/capture.h"
+#include "capture/frame_fit.h"
 #include "intro/render.h"
 #include "run/data_dir.h"
 
@@ -61,5 +63,30 @@ void BM_CaptureSound(benchmark::State &state) {
     cap_release(&c);
 }
 BENCHMARK(BM_CaptureSound)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A frame of the intro's size with every pixel different, fitted into 1080p.
+void BM_FitInto1080p(benchmark::State &state) {
+    const FitScale scale = FitScale(state.range(0));
+    Image *src = img_new(), *dst = img_new();
+    img_resize(src, 640, 480);
+    img_resize(dst, 1920, 1080);
+    for (int32_t i = 0; i < 640 * 480; i++) src->pixels[i] = uint32_t(i) * 2654435761u >> 8;
+    Fit f;
+    if (!fit_plan(&f, 640, 480, 1920, 1080, scale)) state.SkipWithError("no plan");
+    for (auto _ : state) {
+        fit_draw(&f, src, dst);
+        benchmark::DoNotOptimize(dst->pixels);
+    }
+    state.SetLabel(fit_scale_name(scale));
+    fit_free(&f);
+    img_free(&src);
+    img_free(&dst);
+}
+BENCHMARK(BM_FitInto1080p)
+    ->Arg(FIT_SHARP)
+    ->Arg(FIT_NEAREST)
+    ->Arg(FIT_WHOLE)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

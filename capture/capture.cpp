@@ -55,11 +55,11 @@ void progress_clear(Progress *p) {
     p->width = 0;
 }
 
-// After a stop signal: what was made is removed, and the process ends by the signal.
-int stopped(MediaOut *out, const char *name, const char *output) {
-    fprintf(stderr, "%s: stopped%s%s%s\n", name, out->made_output ? "; \"" : "",
-            out->made_output ? output : "", out->made_output ? "\" removed" : "");
+// After a stop signal: the temporary files go (the output was never touched), and the
+// process ends by the signal.
+int stopped(MediaOut *out, const char *name) {
     media_abort(out);
+    fprintf(stderr, "%s: stopped\n", name);
     return stop_exit(1);
 }
 
@@ -78,6 +78,12 @@ int64_t cap_frames_in(int64_t milli, int32_t fps_num, int32_t fps_den) {
     return n > 0 ? n : 1;
 }
 
+int64_t cap_frames_for_samples(int64_t samples, int32_t fps_num, int32_t fps_den) {
+    // Frames 0 .. f - 1 take floor(f * rate * den / num) sample frames in all.
+    using Wide = __int128;
+    return int64_t(((Wide{samples} + 1) * fps_num - 1) / (Wide{media_rate} * fps_den));
+}
+
 int64_t cap_quit_frame(const KeyScript *keys) {
     // The key held changes only where a hold begins or just after one ends.
     int64_t first = -1;
@@ -91,6 +97,7 @@ void cap_init(Capture *c, int32_t fps_num, int32_t fps_den, const char *keys) {
     *c = Capture{};
     c->fps_num = fps_num;
     c->fps_den = fps_den;
+    c->scale = FIT_SHARP;
     if (keys) {
         char why[120];
         c->has_keys = keys_parse(&c->keys, keys, why, sizeof why);
@@ -141,7 +148,7 @@ int cap_scene_start(Capture *c, int32_t width, int32_t height) {
     c->frame = own_size ? c->screen : c->picture;
     if (!c->screen || c->screen->width != render_width || !c->frame || c->frame->width != width ||
         c->frame->height != height ||
-        !fit_plan(&c->fit, render_width, render_height, width, height)) {
+        !fit_plan(&c->fit, render_width, render_height, width, height, c->scale)) {
         fprintf(stderr, "klov-capture: out of memory for %d x %d frames\n", int(width),
                 int(height));
         cap_release(c);
@@ -180,15 +187,38 @@ struct Target {
     MediaKind kind;
     int32_t width;
     int32_t height;
+    FitScale scale;
 };
 
 Target target_of(const Options &o) {
-    Target t{media_kind(o.output), o.width, o.height};
+    Target t{media_kind(o.output), o.width, o.height, FIT_SHARP};
     if (!t.width) {
         t.width = t.kind == MEDIA_MP4 ? 1920 : render_width;
         t.height = t.kind == MEDIA_MP4 ? 1080 : render_height;
     }
+    if (o.scale) fit_scale_from_name(o.scale, &t.scale);
     return t;
+}
+
+// A capture that cannot be made as asked, refused in one line before anything is made: a
+// whole multiple that does not fit, or more sound than a WAV file holds (one play is at
+// most an hour, far below). Returns the exit status, or 0 to go on.
+int refused(const Options &o, const Target &t, int64_t frames, const char *name) {
+    if (t.scale == FIT_WHOLE && (t.width < render_width || t.height < render_height)) {
+        fprintf(stderr, "%s: --scale whole needs a size of at least %dx%d, not %dx%d\n", name,
+                int(render_width), int(render_height), int(t.width), int(t.height));
+        return 2;
+    }
+    const int64_t most = cap_frames_for_samples(media_most_sound, o.fps_num, o.fps_den);
+    if (t.kind != MEDIA_PNG && frames > most) {
+        fprintf(stderr,
+                "%s: the sound of %lld frames is more than a WAV file can hold; the longest "
+                "capture at this rate is %lld frames (%lld seconds)\n",
+                name, static_cast<long long>(frames), static_cast<long long>(most),
+                static_cast<long long>(most * o.fps_den / o.fps_num));
+        return 1;
+    }
+    return 0;
 }
 
 // Frames as the options give them (--frames or --seconds, ended early by the key script's
@@ -264,6 +294,7 @@ int cap_main(int argc, char **argv) {
         fprintf(stderr, "%s: %s\n", name, out.error);
         return t.kind == MEDIA_NONE ? 2 : 1;
     }
+    media_set_quality(&out, o.preset, o.crf);
     DataDir data;
     if (!datadir_find(&data, o.data, nullptr)) {
         datadir_report(&data, name, o.data);
@@ -278,12 +309,14 @@ int cap_main(int argc, char **argv) {
     Capture c;
     cap_init(&c, o.fps_num, o.fps_den, o.keys);
     c.folder = data.folder;
+    c.scale = t.scale;
     int64_t frames = frames_asked(o, c);
+    if (const int refusal = refused(o, t, frames, name)) return stop_exit(refusal);
     bool ok = sound_pass(&c, &out, name, &frames);
     cap_music_stop(&c);
     if (stop_requested()) {
         cap_release(&c);
-        return stopped(&out, name, o.output);
+        return stopped(&out, name);
     }
     if (ok && !media_audio_close(&out)) ok = false;
     if (!ok) {
@@ -299,11 +332,10 @@ int cap_main(int argc, char **argv) {
     }
     ok = video_pass(&c, &out, frames, isatty(2) && !o.quiet);
     cap_release(&c);
-    if (stop_requested()) return stopped(&out, name, o.output);
+    if (stop_requested()) return stopped(&out, name);
     if (!ok) {
-        fprintf(stderr, "%s: %s%s%s%s\n", name, out.error, out.made_output ? "; \"" : "",
-                out.made_output ? o.output : "", out.made_output ? "\" removed" : "");
         media_abort(&out);
+        fprintf(stderr, "%s: %s\n", name, out.error);
         return stop_exit(1);
     }
     return stop_exit(0);

@@ -27,6 +27,7 @@ struct Capture {
     int32_t audio_count;
     int32_t audio_capacity;
     int scene_on;
+    FitScale scale; // how the frame is scaled to the video size (cap_init: sharp)
     Fit fit;
     Image *screen;      // the intro's frame, 640 x 480
     Image *picture;     // the last frame fitted into the video size, when that is not 640 x 480
@@ -39,6 +40,8 @@ extern const ModuleId cap_module;
 int32_t cap_samples_in_frame(int32_t fps_num, int32_t fps_den, int64_t i);
 // Frames in a time given in thousandths of a second, to the nearest, at least 1.
 int64_t cap_frames_in(int64_t milli, int32_t fps_num, int32_t fps_den);
+// The most frames whose sound, all frames together, takes at most `samples` sample frames.
+int64_t cap_frames_for_samples(int64_t samples, int32_t fps_num, int32_t fps_den);
 // The first frame in which the script holds a quit key, or -1.
 int64_t cap_quit_frame(const KeyScript *keys);
 

@@ -17,10 +17,12 @@
 
 #include "base/byte_order.h"
 #include "base/path.h"
+#include "base/quote.h"
 
 extern char **environ;
 
-const ModuleId media_module = {"MEDIA", "20261211", "KV"};
+const ModuleId media_module = {"MEDIA", "20261213", "KV"};
+const char media_default_preset[] = "veryfast";
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the sound is written in memory order, and the pixel words go to ffmpeg as bgr0");
@@ -32,6 +34,12 @@ int fail(MediaOut *m, const char *format, const char *a = "", const char *b = ""
     return 0;
 }
 
+// The same with a file name from outside as the first value: quoted, escaped and cut.
+int fail_path(MediaOut *m, const char *format, const char *path, const char *b = "") {
+    char quoted[quote_size(1000)];
+    return fail(m, format, quote_value(quoted, sizeof quoted, path, SIZE_MAX, 1000), b);
+}
+
 bool ends_with(const char *s, const char *tail) {
     const size_t n = strlen(s), t = strlen(tail);
     return n > t && !strcasecmp(s + n - t, tail);
@@ -40,6 +48,36 @@ bool ends_with(const char *s, const char *tail) {
 bool exists(const char *path) {
     struct stat st;
     return lstat(path, &st) == 0;
+}
+
+// A name ffmpeg takes as a plain file, whatever it holds: a leading '-' would be an option,
+// a ':' a protocol. Made absolute, so that it never starts with '-'.
+std::string plain_file(const char *path) {
+    std::string full = path;
+    if (path[0] != '/') {
+        char *cwd = getcwd(nullptr, 0);
+        full = std::string(cwd ? cwd : ".") + "/" + path;
+        free(cwd);
+    }
+    return "file:" + full;
+}
+
+// Starts the replacement of path under a temporary name; an existing file is replaced only
+// with force.
+int replace_open(MediaOut *m, FileReplace *r, const char *path) {
+    if (!file_replace_open(r, path))
+        return fail_path(m, "cannot write %s (%s)", path, strerror(errno));
+    r->keep_existing = !m->force;
+    return 1;
+}
+
+// Gives the finished temporary file its name (or removes it when !ok).
+int replace_close(MediaOut *m, FileReplace *r, const char *path, bool ok) {
+    if (!r->file && !r->temp) return 1;
+    if (file_replace_close(r, ok) || !ok) return ok;
+    if (errno == EEXIST)
+        return fail_path(m, "%s appeared meanwhile; give --force to replace it", path);
+    return fail_path(m, "cannot write %s (%s)", path, strerror(errno));
 }
 
 void put_be32(uint8_t *p, uint32_t v) {
@@ -122,9 +160,8 @@ int write_png(MediaOut *m, const Image *frame) {
     std::vector<uint8_t> packed(packed_size);
     if (compress2(packed.data(), &packed_size, raw.data(), uLong(raw.size()), 6) != Z_OK)
         return fail(m, "cannot compress the picture");
-    FILE *f = fopen(m->path, "wb");
-    if (!f) return fail(m, "cannot write \"%s\" (%s)", m->path, strerror(errno));
-    m->made_output = 1;
+    if (!replace_open(m, &m->video_file, m->path)) return 0;
+    FILE *f = m->video_file.file;
     bool ok = fwrite("\x89PNG\r\n\x1a\n", 1, 8, f) == 8;
     auto chunk = [&](const char *type, const uint8_t *data, size_t size) {
         uint8_t head[8], tail[4];
@@ -145,8 +182,8 @@ int write_png(MediaOut *m, const Image *frame) {
     chunk("IHDR", ihdr, sizeof ihdr);
     chunk("IDAT", packed.data(), packed_size);
     chunk("IEND", nullptr, 0);
-    ok = (fclose(f) == 0) && ok;
-    return ok ? 1 : fail(m, "cannot write \"%s\" (%s)", m->path, strerror(errno));
+    ok = fflush(f) == 0 && ok; // closed, and named, at the finish
+    return ok ? 1 : fail_path(m, "cannot write %s (%s)", m->path, strerror(errno));
 }
 
 int no_ffmpeg(MediaOut *m) {
@@ -154,16 +191,25 @@ int no_ffmpeg(MediaOut *m) {
                    "to .y4m)");
 }
 
+// The texts ffmpeg's command line points to.
+struct FfmpegTexts {
+    char size[32], rate[32], crf[16];
+    std::string sound, video; // plain file names
+};
+
 // ffmpeg's command line: raw frames from the pipe and the finished sound file in, the
-// output's codecs out. size and rate hold the texts the list points to.
-std::vector<const char *> ffmpeg_arguments(const MediaOut *m, const char *program, char (&size)[32],
-                                           char (&rate)[32]) {
-    snprintf(size, sizeof size, "%dx%d", int(m->width), int(m->height));
-    snprintf(rate, sizeof rate, "%d/%d", int(m->fps_num), int(m->fps_den));
+// output's codecs out, into the output's temporary file.
+std::vector<const char *> ffmpeg_arguments(const MediaOut *m, const char *program, FfmpegTexts *t) {
+    snprintf(t->size, sizeof t->size, "%dx%d", int(m->width), int(m->height));
+    snprintf(t->rate, sizeof t->rate, "%d/%d", int(m->fps_num), int(m->fps_den));
+    snprintf(t->crf, sizeof t->crf, "%d", int(m->crf));
+    t->sound = plain_file(m->wav_path);
+    t->video = plain_file(m->video_file.temp);
     std::vector<const char *> args = {
-        program,    "-hide_banner", "-nostats",    "-loglevel", "error",      "-f",   "rawvideo",
-        "-pix_fmt", "bgr0",         "-video_size", size,        "-framerate", rate,   "-i",
-        "pipe:0",   "-i",           m->wav_path,   "-map",      "0:v:0",      "-map", "1:a:0"};
+        program,    "-hide_banner", "-nostats", "-loglevel",   "error",          "-f",
+        "rawvideo", "-pix_fmt",     "bgr0",     "-video_size", t->size,          "-framerate",
+        t->rate,    "-i",           "pipe:0",   "-i",          t->sound.c_str(), "-map",
+        "0:v:0",    "-map",         "1:a:0"};
     if (m->kind == MEDIA_MKV) {
         for (const char *a : {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"})
             args.push_back(a);
@@ -173,9 +219,9 @@ std::vector<const char *> ffmpeg_arguments(const MediaOut *m, const char *progra
                               "-profile:v",
                               "high",
                               "-preset",
-                              "medium",
+                              m->preset,
                               "-crf",
-                              "18",
+                              static_cast<const char *>(t->crf),
                               "-vf",
                               "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
                               "-color_primaries",
@@ -192,8 +238,10 @@ std::vector<const char *> ffmpeg_arguments(const MediaOut *m, const char *progra
                               "+faststart"})
             args.push_back(a);
     }
-    args.push_back(m->force ? "-y" : "-n");
-    args.push_back(m->path);
+    args.push_back("-f");
+    args.push_back(m->kind == MEDIA_MKV ? "matroska" : "mp4");
+    args.push_back("-y"); // the temporary file is ours
+    args.push_back(t->video.c_str());
     args.push_back(nullptr);
     return args;
 }
@@ -226,7 +274,6 @@ int spawn_ffmpeg(MediaOut *m, const char *program, const std::vector<const char 
         return fail(m, "cannot start ffmpeg (%s)", strerror(r));
     }
     m->ffmpeg = pid;
-    m->made_output = 1;
     m->video = fdopen(fds[1], "wb");
     if (!m->video) {
         close(fds[1]);
@@ -238,8 +285,12 @@ int spawn_ffmpeg(MediaOut *m, const char *program, const std::vector<const char 
 int start_ffmpeg(MediaOut *m) {
     char program[4200];
     if (!media_find_program("ffmpeg", program, sizeof program)) return no_ffmpeg(m);
-    char size[32], rate[32];
-    return spawn_ffmpeg(m, program, ffmpeg_arguments(m, program, size, rate));
+    // ffmpeg writes the temporary file, which takes the output's name at the finish.
+    if (!replace_open(m, &m->video_file, m->path)) return 0;
+    if (!file_replace_detach(&m->video_file))
+        return fail_path(m, "cannot write in the folder of %s", m->path);
+    FfmpegTexts texts;
+    return spawn_ffmpeg(m, program, ffmpeg_arguments(m, program, &texts));
 }
 
 } // namespace
@@ -290,34 +341,36 @@ int media_check(MediaOut *m, const char *path, int32_t width, int32_t height, in
     m->fps_num = fps_num;
     m->fps_den = fps_den;
     m->force = force;
+    m->preset = media_default_preset;
+    m->crf = media_default_crf;
     m->kind = media_kind(path);
     if (m->kind == MEDIA_NONE)
-        return fail(m, "cannot tell what to make of \"%s\": name a .y4m, .mkv, .mp4 or .png file",
-                    path);
+        return fail_path(m, "cannot tell what to make of %s: name a .y4m, .mkv, .mp4 or .png file",
+                         path);
     if (strlen(path) > 4000) return fail(m, "the output file name is too long");
     if (media_needs_even_size(m->kind) && (width % 2 || height % 2))
         return fail(m, "a .mp4 needs an even width and height");
     const std::string folder = path_folder(path);
-    if (m->kind == MEDIA_Y4M) {
+    if (m->kind == MEDIA_Y4M)
         snprintf(m->wav_path, sizeof m->wav_path, "%.*s.wav", int(strlen(path) - 4), path);
-    } else if (m->kind != MEDIA_PNG) {
-        const char *slash = strrchr(path, '/');
-        snprintf(m->wav_path, sizeof m->wav_path, "%s/.%s.%d.sound.wav", folder.c_str(),
-                 slash ? slash + 1 : path, int(getpid()));
-    }
     if (!force && exists(path))
-        return fail(m, "\"%s\" already exists; give --force to replace it", path);
+        return fail_path(m, "%s already exists; give --force to replace it", path);
     if (!force && m->kind == MEDIA_Y4M && exists(m->wav_path))
-        return fail(m, "\"%s\" already exists; give --force to replace it", m->wav_path);
+        return fail_path(m, "%s already exists; give --force to replace it", m->wav_path);
     // The folder's permission bits do not tell everything (a read-only file system, or
     // root): a file made and removed does.
     char probe[4200];
     snprintf(probe, sizeof probe, "%s/.klov-capture-probe-%d", folder.c_str(), int(getpid()));
     const int fd = open(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0)
-        return fail(m, "cannot write in the folder \"%s\" (%s)", folder.c_str(), strerror(errno));
+        return fail_path(m, "cannot write in the folder %s (%s)", folder.c_str(), strerror(errno));
     close(fd);
     unlink(probe);
+    if (m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) {
+        // A short name: a long output name can't push it past the name limit.
+        snprintf(m->wav_path, sizeof m->wav_path, "%s/.klov-capture-%d-sound.wav", folder.c_str(),
+                 int(getpid()));
+    }
     char program[4200];
     if ((m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) &&
         !media_find_program("ffmpeg", program, sizeof program))
@@ -325,20 +378,29 @@ int media_check(MediaOut *m, const char *path, int32_t width, int32_t height, in
     return 1;
 }
 
+void media_set_quality(MediaOut *m, const char *preset, int32_t crf) {
+    if (preset) m->preset = preset;
+    if (crf >= 0) m->crf = crf;
+}
+
 int media_audio_open(MediaOut *m) {
     if (m->kind == MEDIA_PNG) return 1;
-    const int fd =
-        open(m->wav_path, O_WRONLY | O_CREAT | O_TRUNC | (m->kind == MEDIA_Y4M ? 0 : O_EXCL), 0644);
-    if (fd >= 0) m->wav = fdopen(fd, "wb");
-    if (!m->wav) {
-        if (fd >= 0) close(fd);
-        return fail(m, "cannot write \"%s\" (%s)", m->wav_path, strerror(errno));
+    if (m->kind == MEDIA_Y4M) {
+        if (!replace_open(m, &m->wav_file, m->wav_path)) return 0;
+        m->wav = m->wav_file.file;
+    } else {
+        const int fd = open(m->wav_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) m->wav = fdopen(fd, "wb");
+        if (!m->wav) {
+            if (fd >= 0) close(fd);
+            return fail_path(m, "cannot write a sound file in the folder of %s (%s)", m->path,
+                             strerror(errno));
+        }
     }
-    m->made_output = 1;
     uint8_t h[44];
     wav_header(h, 0);
     if (fwrite(h, 1, 44, m->wav) != 44)
-        return fail(m, "cannot write \"%s\" (%s)", m->wav_path, strerror(errno));
+        return fail_path(m, "cannot write %s (%s)", m->wav_path, strerror(errno));
     return 1;
 }
 
@@ -346,10 +408,10 @@ int media_audio(MediaOut *m, const int16_t *samples, int32_t count) {
     if (m->kind == MEDIA_PNG || count <= 0) return 1;
     if (!m->wav) return fail(m, "the sound file is not open");
     // A RIFF file counts its bytes in 32 bits.
-    if ((m->wav_frames + count) * 4 > int64_t{0xFFFFFFFF} - 36)
+    if (m->wav_frames + count > media_most_sound)
         return fail(m, "the sound is too long for a WAV file");
     if (fwrite(samples, 4, size_t(count), m->wav) != size_t(count))
-        return fail(m, "cannot write \"%s\" (%s)", m->wav_path, strerror(errno));
+        return fail_path(m, "cannot write %s (%s)", m->wav_path, strerror(errno));
     m->wav_frames += count;
     return 1;
 }
@@ -359,9 +421,10 @@ int media_audio_close(MediaOut *m) {
     uint8_t h[44];
     wav_header(h, uint32_t(m->wav_frames * 4));
     const bool ok = fseek(m->wav, 0, SEEK_SET) == 0 && fwrite(h, 1, 44, m->wav) == 44;
-    const bool closed = fclose(m->wav) == 0;
+    // A .y4m's .wav stays open until the finish names it.
+    const bool closed = m->kind == MEDIA_Y4M ? fflush(m->wav) == 0 : fclose(m->wav) == 0;
     m->wav = nullptr;
-    return ok && closed ? 1 : fail(m, "cannot write \"%s\" (%s)", m->wav_path, strerror(errno));
+    return ok && closed ? 1 : fail_path(m, "cannot write %s (%s)", m->wav_path, strerror(errno));
 }
 
 int media_video_open(MediaOut *m) {
@@ -369,12 +432,11 @@ int media_video_open(MediaOut *m) {
     if (m->kind != MEDIA_Y4M) return start_ffmpeg(m);
     m->yuv = static_cast<uint8_t *>(malloc(size_t(m->width) * size_t(m->height) * 3));
     if (!m->yuv) return fail(m, "out of memory for a video frame");
-    m->video = fopen(m->path, "wb");
-    if (!m->video) return fail(m, "cannot write \"%s\" (%s)", m->path, strerror(errno));
-    m->made_output = 1;
+    if (!replace_open(m, &m->video_file, m->path)) return 0;
+    m->video = m->video_file.file;
     if (fprintf(m->video, "YUV4MPEG2 W%d H%d F%d:%d Ip A1:1 C444 XCOLORRANGE=LIMITED\n",
                 int(m->width), int(m->height), int(m->fps_num), int(m->fps_den)) < 0)
-        return fail(m, "cannot write \"%s\" (%s)", m->path, strerror(errno));
+        return fail_path(m, "cannot write %s (%s)", m->path, strerror(errno));
     return 1;
 }
 
@@ -396,37 +458,47 @@ int media_frame(MediaOut *m, const Image *frame) {
         uint8_t *y = m->yuv, *cb = m->yuv + n, *cr = m->yuv + 2 * n;
         for (size_t i = 0; i < n; i++) media_yuv(frame->pixels[i], y + i, cb + i, cr + i);
         if (fwrite("FRAME\n", 1, 6, m->video) != 6 || fwrite(m->yuv, 1, 3 * n, m->video) != 3 * n)
-            return fail(m, "cannot write \"%s\" (%s)", m->path, strerror(errno));
+            return fail_path(m, "cannot write %s (%s)", m->path, strerror(errno));
         return 1;
     }
     if (fwrite(frame->pixels, 4, n, m->video) == n) return 1;
-    fclose(m->video);
+    fclose(m->video); // the pipe
     m->video = nullptr;
     return wait_ffmpeg(m, "before the end") ? fail(m, "ffmpeg stopped reading before the end") : 0;
 }
 
 int media_finish(MediaOut *m) {
-    if (!media_audio_close(m)) return 0;
-    int ok = 1;
+    int ok = media_audio_close(m);
     if (m->video) {
-        ok = fclose(m->video) == 0;
+        // The pipe into ffmpeg is closed; a .y4m stays open until it is named.
+        const bool pipe = m->kind != MEDIA_Y4M;
+        const bool written = pipe ? fclose(m->video) == 0 : fflush(m->video) == 0;
         m->video = nullptr;
-        if (!ok && !m->ffmpeg) fail(m, "cannot write \"%s\" (%s)", m->path, strerror(errno));
+        if (!written && !pipe) ok = fail_path(m, "cannot write %s (%s)", m->path, strerror(errno));
+        if (!written && pipe) ok = fail(m, "cannot write to ffmpeg (%s)", strerror(errno));
     }
-    if (m->ffmpeg) ok = wait_ffmpeg(m, "at the end");
+    if (m->ffmpeg && !wait_ffmpeg(m, "at the end")) ok = 0;
+    // Complete: the sound of a .y4m takes its name, then the output.
+    if (ok) ok = replace_close(m, &m->wav_file, m->wav_path, true);
+    if (ok) ok = replace_close(m, &m->video_file, m->path, true);
+    if (!ok) {
+        media_abort(m);
+        return 0;
+    }
     if (m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) unlink(m->wav_path);
     if (m->ffmpeg_log[0]) unlink(m->ffmpeg_log);
+    m->ffmpeg_log[0] = 0;
     free(m->yuv);
     m->yuv = nullptr;
-    if (ok) m->made_output = 0;
-    return ok;
+    return 1;
 }
 
 void media_abort(MediaOut *m) {
-    if (m->wav) fclose(m->wav);
+    const bool own_streams = m->kind == MEDIA_MKV || m->kind == MEDIA_MP4;
+    if (m->wav && own_streams) fclose(m->wav);
     m->wav = nullptr;
     if (m->ffmpeg) kill(m->ffmpeg, SIGTERM);
-    if (m->video) fclose(m->video);
+    if (m->video && own_streams) fclose(m->video);
     m->video = nullptr;
     if (m->ffmpeg) {
         int status;
@@ -434,14 +506,12 @@ void media_abort(MediaOut *m) {
         }
         m->ffmpeg = 0;
     }
-    if (m->made_output) {
-        unlink(m->path);
-        if (m->wav_path[0]) unlink(m->wav_path);
-    }
-    if (m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) unlink(m->wav_path);
+    // Only the temporary files go: the targets were never touched.
+    replace_close(m, &m->video_file, m->path, false);
+    replace_close(m, &m->wav_file, m->wav_path, false);
+    if (own_streams) unlink(m->wav_path);
     if (m->ffmpeg_log[0]) unlink(m->ffmpeg_log);
     m->ffmpeg_log[0] = 0;
     free(m->yuv);
     m->yuv = nullptr;
-    m->made_output = 0;
 }

@@ -146,7 +146,8 @@ MODULE *intro_music_load_file(const char *path, int voices, bool *refused) {
         return nullptr;
     }
     if (status == XMC_REFUSED) {
-        fprintf(stderr, "Error loading: %s: %s\n", path, tune.why);
+        // A reload (refused null) fails quietly, as any failed reload does.
+        if (refused) fprintf(stderr, "Error loading: %s: %s\n", path, tune.why);
         MikMod_errno = MMERR_NOT_A_MODULE;
         if (refused) *refused = true;
         return nullptr;

@@ -21,8 +21,9 @@ void intro_music_register_loaders(); // once a process
 // in MikMod_errno).
 int intro_music_open_driver();
 // The tune at path, or none. The file is read whole and checked (sound/xmc.h) before the
-// library sees it; a tune the check refuses is told in one line on standard error, naming
-// it, and sets *refused (may be null). A file that cannot be opened prints nothing.
+// library sees it; a tune the check refuses (a damaged one, or one that is not a regular
+// file) is told in one line on standard error, naming it, and sets *refused. With refused
+// null (a reload) nothing is printed. A file that cannot be opened prints nothing.
 MODULE *intro_music_load_file(const char *path, int voices, bool *refused);
 // The tune from the data folder, the same way.
 MODULE *intro_music_load(int voices, bool *refused);

@@ -79,7 +79,8 @@ int render_music_start(const char *folder, int32_t rate) {
     if (rate <= 0 || rate > 0xFFFF || !intro_music_open_mixer(rate)) return 0;
     music_on = true;
     intro_music_random_reset();
-    music = intro_music_load(4, nullptr);
+    bool refused; // a refused tune has had its line; the capture goes on silent
+    music = intro_music_load(4, &refused);
     if (music) Player_Start(music);
     return 1;
 }

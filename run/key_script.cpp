@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/quote.h"
+
 const ModuleId keys_module = {"KEYS", "20261211", "KV"};
 
 namespace {
@@ -39,8 +41,9 @@ int8_t key_code(const char *name, size_t length) {
 }
 
 int refuse(char *error, size_t size, const char *what, const char *entry, size_t length) {
-    snprintf(error, size, "%s in the key script: \"%.*s\"", what, int(length > 40 ? 40 : length),
-             entry);
+    char quoted[quote_size(40)];
+    snprintf(error, size, "%s in the key script: %s", what,
+             quote_value(quoted, sizeof quoted, entry, length, 40));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/quote.h"
 #include "run/key_script.h"
 
 const ModuleId opt_module = {"OPT", "20261211", "KV"};
@@ -29,6 +30,25 @@ int bit(OptProgram p) {
 OptResult bad(Options *o, const char *format, const char *a, const char *b = "") {
     snprintf(o->error, sizeof o->error, format, a, b);
     return OPT_BAD;
+}
+
+// The longest part of a value a message echoes: the reason after it always fits.
+constexpr size_t echoed = 64;
+
+// format holds one %s: the value, quoted, escaped and cut.
+OptResult bad_value(Options *o, const char *format, const char *value) {
+    char quoted[quote_size(echoed)];
+    return bad(o, format, quote_value(quoted, sizeof quoted, value, SIZE_MAX, echoed));
+}
+
+const char *const scales[] = {"sharp", "nearest", "whole"};
+const char *const presets[] = {"ultrafast", "superfast", "veryfast", "faster",   "fast",
+                               "medium",    "slow",      "slower",   "veryslow", "placebo"};
+
+template <size_t N> const char *one_of(const char *const (&names)[N], const char *value) {
+    for (const char *n : names)
+        if (!strcmp(n, value)) return n;
+    return nullptr;
 }
 
 // A whole decimal number in lo .. hi; 0 when the text is anything else.
@@ -69,11 +89,16 @@ OptResult take_fps(Options *o, const char *value) {
         std::string num(value, size_t(slash - value));
         if (!read_int(num.c_str(), 1, 1000000, &a) || !read_int(slash + 1, 1, 1000000, &b) ||
             a < b || a > 1000 * b)
-            return bad(o, "--fps: \"%s\" is not a rate N/D of 1 to 1000 frames a second", value);
-    } else {
+            return bad_value(o, "--fps: %s is not a rate N/D of 1 to 1000 frames a second", value);
+    } else if (o->program == OPT_CAPTURE) {
         if (!read_int(value, 1, 1000, &a))
-            return bad(o, "--fps: \"%s\" is not a whole number from 1 to 1000", value);
+            return bad_value(o, "--fps: %s is not a whole number from 1 to 1000", value);
         b = 1;
+    } else {
+        // 0: no pacing, each frame as soon as the one before is shown.
+        if (!read_int(value, 0, 1000, &a))
+            return bad_value(o, "--fps: %s is not a whole number from 0 to 1000", value);
+        b = a ? 1 : 0;
     }
     o->fps_num = int32_t(a);
     o->fps_den = int32_t(b);
@@ -82,13 +107,13 @@ OptResult take_fps(Options *o, const char *value) {
 
 OptResult take_frames(Options *o, const char *value) {
     if (!read_int(value, 1, max_frames, &o->frames))
-        return bad(o, "--frames: \"%s\" is not a whole number of 1 or more", value);
+        return bad_value(o, "--frames: %s is not a whole number of 1 or more", value);
     return OPT_RUN;
 }
 
 OptResult take_seconds(Options *o, const char *value) {
     if (!read_milli(value, &o->seconds_milli))
-        return bad(o, "--seconds: \"%s\" is not a time above 0 (such as 90 or 12.5)", value);
+        return bad_value(o, "--seconds: %s is not a time above 0 (such as 90 or 12.5)", value);
     return OPT_RUN;
 }
 
@@ -97,7 +122,7 @@ OptResult take_size(Options *o, const char *value) {
     const char *x = strpbrk(value, "xX");
     std::string w(value, x ? size_t(x - value) : 0);
     if (!x || !read_int(w.c_str(), 4, max_side, &a) || !read_int(x + 1, 3, max_side, &b))
-        return bad(o, "--size: \"%s\" is not WIDTHxHEIGHT from 4x3 to 16384x16384", value);
+        return bad_value(o, "--size: %s is not WIDTHxHEIGHT from 4x3 to 16384x16384", value);
     o->width = int32_t(a);
     o->height = int32_t(b);
     return OPT_RUN;
@@ -114,6 +139,30 @@ OptResult take_keys(Options *o, const char *value) {
 OptResult take_data(Options *o, const char *value) {
     if (!*value) return bad(o, "--data: the folder name is empty", "");
     o->data = value;
+    return OPT_RUN;
+}
+
+OptResult take_scale(Options *o, const char *value) {
+    o->scale = one_of(scales, value);
+    if (!o->scale) return bad_value(o, "--scale: %s is not sharp, nearest or whole", value);
+    return OPT_RUN;
+}
+
+OptResult take_preset(Options *o, const char *value) {
+    o->preset = one_of(presets, value);
+    if (!o->preset)
+        return bad_value(o,
+                         "--preset: %s is not one of x264's presets (ultrafast, superfast, "
+                         "veryfast, faster, fast, medium, slow, slower, veryslow, placebo)",
+                         value);
+    return OPT_RUN;
+}
+
+OptResult take_crf(Options *o, const char *value) {
+    int64_t a = 0;
+    if (!read_int(value, 0, 51, &a))
+        return bad_value(o, "--crf: %s is not a whole number from 0 to 51", value);
+    o->crf = int32_t(a);
     return OPT_RUN;
 }
 
@@ -149,7 +198,7 @@ const Option options[] = {
      1,
      BOTH,
      "N",
-     {"start frames on a schedule of N a second (1 to 1000)",
+     {"frames a second, 1 to 1000 (default 60); 0: unpaced",
       "frames a second of the video, N or N/D (default 60)"},
      take_fps},
     {"frames",
@@ -172,7 +221,30 @@ const Option options[] = {
      {nullptr, "key presses by frame, such as 600:space,1800-1860:p"},
      take_keys},
     {"data", 1, BOTH, "DIR", {"read the data files from DIR", nullptr}, take_data},
-    {"force", 0, CAPTURE, nullptr, {nullptr, "replace an existing output file"}, take_force},
+    {"scale",
+     1,
+     CAPTURE,
+     "HOW",
+     {nullptr, "sharp (default: even pixels, edges blended), nearest, or whole"},
+     take_scale},
+    {"preset",
+     1,
+     CAPTURE,
+     "NAME",
+     {nullptr, ".mp4: x264's preset (default veryfast)"},
+     take_preset},
+    {"crf",
+     1,
+     CAPTURE,
+     "N",
+     {nullptr, ".mp4: quality, 0 to 51, lower is better (default 18)"},
+     take_crf},
+    {"force",
+     0,
+     CAPTURE,
+     nullptr,
+     {nullptr, "replace an existing file, once the new one is complete"},
+     take_force},
     {"quiet", 0, CAPTURE, nullptr, {nullptr, "show no progress line"}, take_quiet},
     {"help", 0, BOTH, nullptr, {"show this help and end", nullptr}, take_help},
     {"version", 0, BOTH, nullptr, {"show the version and end", nullptr}, take_version},
@@ -188,13 +260,14 @@ const Option *find(OptProgram program, const char *name, size_t length) {
 
 } // namespace
 
+// Paced by default: unpaced, today's machines draw hundreds of frames a second, the text
+// can't be read and the rainbow strobes.
 void opt_defaults(Options *o, OptProgram program) {
     *o = Options{};
     o->program = program;
-    if (program == OPT_CAPTURE) {
-        o->fps_num = 60;
-        o->fps_den = 1;
-    }
+    o->fps_num = 60;
+    o->fps_den = 1;
+    o->crf = -1;
 }
 
 OptResult opt_parse(Options *o, OptProgram program, int argc, char *const *argv) {
@@ -204,8 +277,8 @@ OptResult opt_parse(Options *o, OptProgram program, int argc, char *const *argv)
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (options_end || arg[0] != '-' || !strcmp(arg, "-")) {
-            if (program != OPT_CAPTURE) return bad(o, "unexpected argument \"%s\"", arg);
-            if (o->output) return bad(o, "one output file only, not also \"%s\"", arg);
+            if (program != OPT_CAPTURE) return bad_value(o, "unexpected argument %s", arg);
+            if (o->output) return bad_value(o, "one output file only, not also %s", arg);
             o->output = arg;
             continue;
         }
@@ -214,11 +287,11 @@ OptResult opt_parse(Options *o, OptProgram program, int argc, char *const *argv)
             continue;
         }
         if (!strcmp(arg, "-h")) arg = "--help";
-        if (arg[1] != '-') return bad(o, "unknown option \"%s\"", arg);
+        if (arg[1] != '-') return bad_value(o, "unknown option %s", arg);
         const char *name = arg + 2;
         const char *eq = strchr(name, '=');
         const Option *opt = find(program, name, eq ? size_t(eq - name) : strlen(name));
-        if (!opt) return bad(o, "unknown option \"%s\"", arg);
+        if (!opt) return bad_value(o, "unknown option %s", arg);
         const char *value = nullptr;
         if (opt->takes_value) {
             if (eq)
@@ -296,10 +369,10 @@ char *opt_to_text(const Options *o) {
     char buf[1024];
     snprintf(buf, sizeof buf,
              "fps=%d/%d\nframes=%lld\nseconds_milli=%lld\ndata=%s\nsize=%dx%d\nkeys=%s\n"
-             "output=%s\nforce=%d\nquiet=%d\n",
+             "output=%s\nscale=%s\npreset=%s\ncrf=%d\nforce=%d\nquiet=%d\n",
              int(o->fps_num), int(o->fps_den), static_cast<long long>(o->frames),
              static_cast<long long>(o->seconds_milli), o->data ? o->data : "", int(o->width),
-             int(o->height), o->keys ? o->keys : "", o->output ? o->output : "", o->force,
-             o->quiet);
+             int(o->height), o->keys ? o->keys : "", o->output ? o->output : "",
+             o->scale ? o->scale : "", o->preset ? o->preset : "", int(o->crf), o->force, o->quiet);
     return strdup(buf);
 }

@@ -16,7 +16,7 @@ enum OptResult { OPT_RUN, OPT_HELP, OPT_VERSION, OPT_BAD };
 
 struct Options {
     OptProgram program;
-    int32_t fps_num; // frames a second as fps_num / fps_den; 0: unpaced (the intro's default)
+    int32_t fps_num; // frames a second as fps_num / fps_den (default 60); 0 / 0: unpaced
     int32_t fps_den;
     int64_t frames;        // end after this many frames; 0: no limit (the capture: one play)
     int64_t seconds_milli; // the capture's --seconds, in thousandths; 0: not given
@@ -25,9 +25,13 @@ struct Options {
     int32_t height;
     const char *keys;   // the capture's key script, or null
     const char *output; // the capture's output file
+    const char *scale;  // the capture's --scale: "sharp", "nearest" or "whole"; null: sharp
+    const char *preset; // the capture's x264 preset; null: its default
+    int32_t crf;        // the capture's x264 quality, 0 to 51; -1: its default
     int force;          // replace an existing output file
     int quiet;          // no progress line
-    char error[160];    // what was wrong, after OPT_BAD
+    // What was wrong, after OPT_BAD: one line, the value echoed in it escaped and cut.
+    char error[512];
 };
 
 extern const ModuleId opt_module;

@@ -36,13 +36,18 @@ void kbd_free(Keyboard **k) {
 static void take_events(Keyboard *k, uint8_t *list, int32_t *count) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_KEYDOWN) {
-            k->keys[0] = uint8_t(event.key.keysym.sym & 0xFF);
-            if (*count < kbd_press_max) list[(*count)++] = k->keys[0];
-        } else if (event.type == SDL_KEYUP) {
+        // Everything but key events, the window system's quit request too, is dropped. So
+        // are keys whose symbol is above 255 (F-keys, arrows, modifiers, keypad): their low
+        // byte would alias Escape, Space or a digit. Their releases too, so that a key still
+        // held keeps its code.
+        if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) continue;
+        if (uint32_t(event.key.keysym.sym) > kbd_symbol_max) continue;
+        if (event.type == SDL_KEYUP) {
             k->keys[0] = 0;
+            continue;
         }
-        // Everything else, the window system's quit request too, is dropped.
+        k->keys[0] = uint8_t(event.key.keysym.sym);
+        if (*count < kbd_press_max) list[(*count)++] = k->keys[0];
     }
 }
 

@@ -1,14 +1,17 @@
 // SDLKBD: SDL's keyboard events turned into one key code that is read once a frame.
 //
-// The key code is the low byte of the SDL key symbol of the last key pressed, or 0 after
-// any key release. Beside it the Keyboard keeps every key press since the poll before, so
-// that a key pressed and released between two polls still counts once. At most one
-// Keyboard exists, and only while the Display exists.
+// The key code is the SDL key symbol (0 to 255) of the last key pressed, or 0 after any key
+// release; keys whose symbol is above 255 (F-keys, arrows, modifiers) do nothing. Beside it the
+// Keyboard keeps every key press since the poll before, so that a key pressed and released between
+// two polls still counts once. At most one Keyboard exists, and only while the Display exists.
 #pragma once
 
 #include <cstdint>
 
 #include "base/module_id.h"
+
+// The highest key symbol that acts as a key.
+constexpr uint32_t kbd_symbol_max = 255;
 
 // The most presses kept from one poll to the next; more than a hand can make in a frame.
 constexpr int32_t kbd_press_max = 16;

@@ -12,9 +12,16 @@
 
 namespace {
 
-// Headers longer than this exist in no tracker's files.
+// Pattern and instrument headers longer than this exist in no tracker's files.
 constexpr uint32_t longest_header = 1024;
-constexpr int most_samples_per_instrument = 16;
+// The song header: the player takes no more than the 256-entry order table after the
+// 20 bytes of fields (a longer one is not a module to it), and our orders are read within it.
+constexpr uint32_t song_header = 276;
+// What the player refuses outright: more channels, a restart position past a byte, a
+// higher speed, more instruments.
+constexpr unsigned most_channels = 64, last_restart = 255, top_speed = 32, most_instruments = 255;
+// The player reads at most this many samples into an instrument (one for every note).
+constexpr int most_samples_per_instrument = 96;
 // The mixer holds a few hundred samples at once; a tune needing more fails half-loaded.
 constexpr int most_samples = 256;
 constexpr int envelope_points = 12;
@@ -78,12 +85,13 @@ int check_envelope(const Bytes &b, size_t ins_at, int ins, bool panning, char *w
                    size_t why_size) {
     const char *what = panning ? "panning" : "volume";
     const size_t points_at = ins_at + (panning ? 177 : 129);
-    const unsigned points = u8(b, ins_at + (panning ? 226 : 225));
+    // The player takes at most 12 points, whatever the count says.
+    unsigned points = u8(b, ins_at + (panning ? 226 : 225));
+    if (points > envelope_points) points = envelope_points;
     const unsigned sustain = u8(b, ins_at + (panning ? 230 : 227));
     const unsigned loop_start = u8(b, ins_at + (panning ? 231 : 228));
     const unsigned loop_end = u8(b, ins_at + (panning ? 232 : 229));
     const unsigned flags = u8(b, ins_at + (panning ? 234 : 233));
-    if (points > envelope_points) REFUSE("instrument %d: %u %s envelope points", ins, points, what);
     if (!(flags & 1)) return 1; // an envelope that is off is never read
     if (points < 2) REFUSE("instrument %d: a %s envelope of %u point", ins, what, points);
     // The player indexes the points with these, unchecked.
@@ -154,7 +162,7 @@ int check_instrument(const Bytes &b, size_t *at, int ins, int *samples, char *wh
     if (!check_envelope(b, start, ins, false, why, why_size)) return 0;
     if (!check_envelope(b, start, ins, true, why, why_size)) return 0;
     if (u8(b, start + 235) > 3) REFUSE("instrument %d: vibrato type %u", ins, u8(b, start + 235));
-    if (u16(b, start + 239) > 0x0FFF) REFUSE("instrument %d: fadeout %u", ins, u16(b, start + 239));
+    // Any fadeout is safe: the player stops a fade at silence.
     const size_t headers = start + header;
     if (!has(b, headers, uint64_t{40} * count))
         REFUSE("cut short in instrument %d's sample headers", ins);
@@ -179,15 +187,19 @@ int xmc_check(const unsigned char *bytes, size_t size, char *why, size_t why_siz
         REFUSE("not an XM module");
     if (u16(b, 58) != 0x0104) REFUSE("XM version %x.%02x, not 1.04", u8(b, 59), u8(b, 58));
     const uint32_t header = u32(b, 60);
-    const unsigned length = u16(b, 64), channels = u16(b, 68), patterns = u16(b, 70),
-                   instruments = u16(b, 72), speed = u16(b, 76), bpm = u16(b, 78);
-    if (header < 276 || header > longest_header) REFUSE("header size %u", header);
+    const unsigned length = u16(b, 64), restart = u16(b, 66), channels = u16(b, 68),
+                   patterns = u16(b, 70), instruments = u16(b, 72), speed = u16(b, 76),
+                   bpm = u16(b, 78);
+    if (header != song_header) REFUSE("header size %u", header);
     if (!has(b, 60, header)) REFUSE("cut short in the header");
     if (length < 1 || length > 256) REFUSE("song length %u", length);
-    if (channels < 1 || channels > 32) REFUSE("%u channels", channels);
+    // A restart past the song's end but within a byte plays from the top.
+    if (restart > last_restart) REFUSE("restart position %u", restart);
+    if (channels < 1 || channels > most_channels) REFUSE("%u channels", channels);
     if (patterns < 1 || patterns > 256) REFUSE("%u patterns", patterns);
-    if (instruments < 1 || instruments > 128) REFUSE("%u instruments", instruments);
-    if (speed < 1 || speed > 31) REFUSE("speed %u", speed);
+    if (instruments < 1 || instruments > most_instruments) REFUSE("%u instruments", instruments);
+    // Speed 0 plays at the default speed.
+    if (speed > top_speed) REFUSE("speed %u", speed);
     if (bpm < 32 || bpm > 255) REFUSE("%u BPM", bpm);
     for (unsigned i = 0; i < length; i++)
         if (u8(b, 80 + i) >= patterns)
@@ -228,8 +240,10 @@ XmcStatus xmc_load(XmcTune *t, const char *path) {
     // Only a regular file, opened without blocking: a named pipe with no writer or a
     // device never holds up the start.
     FILE *f = file_open_regular(path);
-    if (!f) return fail(XMC_CANNOT_OPEN, "missing, unreadable or not a regular file");
     struct stat st;
+    if (!f && stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(XMC_REFUSED, "not a regular file");
+    if (!f) return fail(XMC_CANNOT_OPEN, "missing or unreadable");
     if (fstat(fileno(f), &st) != 0 || st.st_size < 0 || uint64_t(st.st_size) > xmc_size_cap) {
         fclose(f);
         return fail(XMC_REFUSED, "larger than any tune");

@@ -12,8 +12,8 @@ constexpr size_t xmc_size_cap = size_t{32} << 20;
 
 enum XmcStatus {
     XMC_OK = 0,
-    XMC_CANNOT_OPEN, // missing, unreadable, or not a regular file
-    XMC_REFUSED,     // read, but not a tune the player can be trusted with
+    XMC_CANNOT_OPEN, // missing or unreadable
+    XMC_REFUSED,     // not a regular file, or read but not a tune the player can be trusted with
 };
 
 struct XmcTune {

@@ -340,7 +340,7 @@ TEST_F(CaptureFailure, AnFfmpegThatDiesHalfWayLeavesNoPartialFile) {
     const std::string fake = dir + "/bin/ffmpeg";
     std::ofstream(fake) << "#!/bin/sh\n"
                            "for a; do out=$a; done\n"
-                           "head -c 3000000 >\"$out\"\n"
+                           "head -c 3000000 >\"${out#file:}\"\n"
                            "echo 'disk on fire' >&2\n"
                            "exit 1\n";
     chmod(fake.c_str(), 0755);
@@ -384,49 +384,144 @@ TEST_F(CaptureFailure, AFolderThatCannotBeWrittenIsRefusedBeforeAnyFrame) {
     }
 }
 
-// Stopped from outside, during the sound and during the frames: the partial files go, and
-// the program ends by the signal that stopped it, so that a calling shell or loop sees it.
-TEST_F(CaptureFailure, AStopSignalRemovesWhatWasMadeAndEndsByIt) {
+// How many files in dir have names holding part.
+int files_holding(const std::string &dir, const char *part) {
+    int n = 0;
+    for (const std::string &name : folder_files(dir)) n += name.find(part) != std::string::npos;
+    return n;
+}
+
+// Stopped from outside, during the sound and during the frames: the temporary files go, an
+// existing file given with --force keeps every byte, and the program ends by the signal that
+// stopped it, so that a calling shell or loop sees it. The message says only "stopped":
+// nothing of the output's was made or removed.
+TEST_F(CaptureFailure, AStopSignalKeepsTheOldFileLeavesNoOtherAndEndsByIt) {
     const struct {
         std::vector<std::string> args;
-        const char *appears; // the file whose coming shows the stage under way
+        const char *output;
+        const char *part; // in the names of the temporary files whose coming shows the pass
+        int count;
         int signal;
     } cases[] = {
-        {{"--frames", "100000000", "--size", "4x3", "a.y4m"}, "a.wav", SIGTERM}, // mixing
-        {{"--frames", "100000", "a.mkv"}, "a.mkv", SIGINT},                      // composing
-        {{"--frames", "100000", "a.mkv"}, "a.mkv", SIGHUP},
+        // mixing
+        {{"--frames", "1000000", "--size", "4x3"}, "a.y4m", ".tmp", 1, SIGTERM},
+        {{"--frames", "1000000", "--size", "64x48"}, "a.mkv", "-sound.wav", 1, SIGINT},
+        // composing
+        {{"--fps", "1000", "--frames", "200000", "--size", "4x3"}, "a.y4m", ".tmp", 2, SIGINT},
+        {{"--fps", "1000", "--frames", "200000", "--size", "64x48"}, "a.mkv", ".tmp", 1, SIGHUP},
+    };
+    for (bool existing : {false, true}) {
+        for (const auto &c : cases) {
+            const std::string what = std::string(c.output) + " " + c.args[1] +
+                                     (existing ? " --force" : "") + " signal " +
+                                     std::to_string(c.signal);
+            if (existing) std::ofstream(dir + "/" + c.output) << "old bytes";
+            const std::string err = dir + "/../stderr-" + std::to_string(c.signal) + ".txt";
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                if (chdir(dir.c_str()) != 0 || !freopen(err.c_str(), "w", stderr)) _exit(120);
+                for (int sig : {SIGINT, SIGTERM, SIGHUP})
+                    signal(sig, SIG_DFL); // whatever ctest had
+                std::vector<std::string> words = {program, "--data", data, "--quiet"};
+                words.insert(words.end(), c.args.begin(), c.args.end());
+                if (existing) words.push_back("--force");
+                words.push_back(c.output);
+                std::vector<char *> argv;
+                for (std::string &w : words) argv.push_back(w.data());
+                argv.push_back(nullptr);
+                execv(program.c_str(), argv.data());
+                _exit(121);
+            }
+            // The pass has begun once its files are there (or the program has ended early).
+            int status = 0;
+            pid_t ended = 0;
+            while (files_holding(dir, c.part) < c.count &&
+                   (ended = waitpid(pid, &status, WNOHANG)) == 0)
+                usleep(10000);
+            ASSERT_EQ(ended, 0) << what << ": ended before its files came";
+            kill(pid, c.signal);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+                << what << ": status " << status;
+            EXPECT_EQ(read_file(err), "klov-capture: stopped\n") << what;
+            unlink(err.c_str());
+            if (existing) {
+                EXPECT_EQ(read_file(dir + "/" + c.output), "old bytes") << what;
+                EXPECT_EQ(folder_files(dir), std::vector<std::string>{c.output}) << what;
+                fs::remove(dir + "/" + c.output);
+            } else {
+                EXPECT_TRUE(folder_files(dir).empty()) << what;
+            }
+        }
+    }
+}
+
+// What fails or is refused with --force leaves the old file as it was: an ffmpeg that dies
+// half-way (after writing), a capture longer than its sound file can hold (refused before
+// anything is made, in one line giving the longest), a whole multiple that does not fit.
+TEST_F(CaptureFailure, FailuresAndRefusalsKeepTheOldFile) {
+    fs::create_directory(dir + "/bin");
+    std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\n"
+                                          "for a; do out=$a; done\n"
+                                          "head -c 300000 >\"${out#file:}\"\n"
+                                          "echo 'disk on fire' >&2\n"
+                                          "exit 1\n";
+    chmod((dir + "/bin/ffmpeg").c_str(), 0755);
+    fs::create_directory(dir + "/out");
+    const std::string fake = "PATH='" + dir + "/bin':/usr/bin:/bin ";
+    const struct {
+        std::string line;
+        const char *output;
+        int status;
+        const char *says;
+    } cases[] = {
+        {fake + capture("--frames 60 --force out/a.mkv"), "a.mkv", 1, "disk on fire"},
+        {fake + capture("--frames 60 --force out/a.mp4"), "a.mp4", 1, "disk on fire"},
+        {capture("--seconds 604800 --force out/a.mkv"), "a.mkv", 1,
+         "the longest capture at this rate is 1342177 frames (22369 seconds)"},
+        {capture("--seconds 604800 --force out/a.y4m"), "a.y4m", 1, "(22369 seconds)"},
+        {capture("--size 320x240 --scale whole --force out/a.y4m"), "a.y4m", 2,
+         "--scale whole needs a size of at least 640x480"},
     };
     for (const auto &c : cases) {
-        const std::string err = dir + "/../stderr-" + std::to_string(c.signal) + ".txt";
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0 || !freopen(err.c_str(), "w", stderr)) _exit(120);
-            for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL); // whatever ctest had
-            std::vector<std::string> words = {program, "--data", data, "--quiet"};
-            words.insert(words.end(), c.args.begin(), c.args.end());
-            std::vector<char *> argv;
-            for (std::string &w : words) argv.push_back(w.data());
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(121);
-        }
-        // The stage has begun once its file is there (or the program has ended early).
-        const std::string appears = dir + "/" + c.appears;
-        int status = 0;
-        pid_t ended = 0;
-        while (!fs::exists(appears) && (ended = waitpid(pid, &status, WNOHANG)) == 0) usleep(10000);
-        ASSERT_EQ(ended, 0) << "ended before " << c.appears << " came";
-        kill(pid, c.signal);
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
-            << c.signal << ": status " << status;
-        const std::string said = read_file(err);
-        unlink(err.c_str());
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_NE(said.find("stopped"), std::string::npos) << said;
-        EXPECT_TRUE(folder_files(dir).empty()) << c.appears;
+        std::ofstream(dir + "/out/" + c.output) << "old bytes";
+        const Outcome r = run(dir, c.line);
+        EXPECT_EQ(r.status, c.status) << c.line;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("removed"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(dir + "/out/" + c.output), "old bytes") << c.line;
+        EXPECT_EQ(folder_files(dir + "/out"), std::vector<std::string>{c.output}) << c.line;
+        fs::remove(dir + "/out/" + c.output);
     }
+}
+
+// Output names are plain file names to ffmpeg too: a leading '-' is no option, a ':' no
+// protocol. Each file is made whole, under its own name, and nothing else is left.
+TEST_F(CaptureFailure, NamesWithADashOrAColonAreJustNames) {
+    fs::create_directory(dir + "/-sub");
+    for (const std::string name :
+         {"-odd.mkv", "take:2.mp4", "-x:y.y4m", "-sub/-in.mkv", "http:a.mkv"}) {
+        const Outcome r = run(dir, capture("--frames 3 --size 64x48 -- '" + name + "'"));
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << name;
+        const std::string path = dir + "/" + name;
+        ASSERT_TRUE(fs::exists(path)) << name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".y4m") {
+            EXPECT_TRUE(fs::exists(dir + "/-x:y.wav"));
+            continue;
+        }
+        const std::string frames = command_output(
+            "ffprobe -v error -count_frames -show_entries stream=nb_read_frames -select_streams "
+            "v:0 -of csv=p=0 'file:" +
+            path + "'");
+        EXPECT_EQ(frames, "3\n") << name;
+    }
+    EXPECT_EQ(folder_files(dir),
+              (std::vector<std::string>{"-odd.mkv", "-sub", "-x:y.wav", "-x:y.y4m", "http:a.mkv",
+                                        "take:2.mp4"}));
+    EXPECT_EQ(folder_files(dir + "/-sub"), std::vector<std::string>{"-in.mkv"});
 }
 
 } // namespace

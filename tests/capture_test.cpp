@@ -98,7 +98,7 @@ TEST(FrameFit, TheLargest43SizeThatFitsIsCentredOnBlack) {
     };
     for (const auto &c : cases) {
         Fit f;
-        ASSERT_TRUE(fit_plan(&f, 640, 480, c.w, c.h));
+        ASSERT_TRUE(fit_plan(&f, 640, 480, c.w, c.h, FIT_SHARP));
         EXPECT_EQ(f.x, c.x) << c.w << "x" << c.h;
         EXPECT_EQ(f.y, c.y) << c.w << "x" << c.h;
         EXPECT_EQ(f.inner_width, c.inner_w) << c.w << "x" << c.h;
@@ -118,7 +118,7 @@ TEST(FrameFit, EachPixelIsItsNearestSourcePixelAndTheBarsAreBlack) {
         img_resize(dst, size.first, size.second);
         for (int32_t i = 0; i < dst->width * dst->height; i++) dst->pixels[i] = 0xFFFFFF;
         Fit f;
-        ASSERT_TRUE(fit_plan(&f, 640, 480, dst->width, dst->height));
+        ASSERT_TRUE(fit_plan(&f, 640, 480, dst->width, dst->height, FIT_NEAREST));
         fit_draw(&f, src, dst);
         int wrong = 0;
         for (int32_t y = 0; y < dst->height; y++)
@@ -138,6 +138,106 @@ TEST(FrameFit, EachPixelIsItsNearestSourcePixelAndTheBarsAreBlack) {
         img_free(&dst);
     }
     img_free(&src);
+}
+
+// One source pixel's block in the scaled picture: the rows and columns it reaches, how many
+// of them it fills alone, and its area in output pixels (in 255ths).
+struct Block {
+    int32_t x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1;
+    int32_t full_columns = 0, full_rows = 0;
+    int64_t area = 0;
+};
+
+// Lights every third source pixel across and down (from ox, oy), each alone among dark ones,
+// and measures each one's block.
+std::vector<Block> blocks_of(const Fit &f, int32_t ox, int32_t oy) {
+    Image *src = img_new(), *dst = img_new();
+    img_resize(src, f.src_width, f.src_height);
+    img_resize(dst, f.width, f.height);
+    const int32_t across = (f.src_width - ox + 2) / 3;
+    for (int32_t y = oy; y < f.src_height; y += 3)
+        for (int32_t x = ox; x < f.src_width; x += 3) img_put(src, x, y, 0xFFFFFF);
+    fit_draw(&f, src, dst);
+    std::vector<Block> blocks(size_t(across) * size_t((f.src_height - oy + 2) / 3));
+    // Each lit output pixel belongs to the lit source pixel nearest its centre.
+    for (int32_t y = 0; y < f.inner_height; y++)
+        for (int32_t x = 0; x < f.inner_width; x++) {
+            const uint32_t p = img_get(dst, f.x + x, f.y + y);
+            if (!p) continue;
+            const int32_t sx = int32_t((int64_t{2 * x + 1} * f.src_width) / (2 * f.inner_width));
+            const int32_t sy = int32_t((int64_t{2 * y + 1} * f.src_height) / (2 * f.inner_height));
+            const int32_t bx = (sx - ox + 1) / 3, by = (sy - oy + 1) / 3;
+            Block &b = blocks[size_t(by) * size_t(across) + size_t(bx)];
+            b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+            b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+            b.area += p & 0xFF;
+        }
+    for (Block &b : blocks) {
+        for (int32_t x = b.x0; x <= b.x1; x++)
+            b.full_columns += img_get(dst, f.x + x, f.y + (b.y0 + b.y1) / 2) == 0xFFFFFF;
+        for (int32_t y = b.y0; y <= b.y1; y++)
+            b.full_rows += img_get(dst, f.x + (b.x0 + b.x1) / 2, f.y + y) == 0xFFFFFF;
+    }
+    img_free(&src);
+    img_free(&dst);
+    return blocks;
+}
+
+// Sharp scaling: every source pixel's block is as wide and as tall as every other, up to one
+// blended column or row at an edge, and covers the same area (2.25 x 2.25 output pixels at
+// 1080p); nearest neighbour, the fault this mends, makes them 2 or 3 pixels wide in turn.
+TEST(FrameFit, UnderSharpEverySourcePixelCoversTheSameArea) {
+    for (auto size : {std::pair{1920, 1080}, std::pair{1280, 720}, std::pair{800, 600}}) {
+        Fit f;
+        ASSERT_TRUE(fit_plan(&f, 640, 480, size.first, size.second, FIT_SHARP));
+        const int64_t area = int64_t{255} * f.inner_width * f.inner_height / (640 * 480);
+        for (int32_t o = 0; o < 3; o++) {
+            const std::vector<Block> blocks = blocks_of(f, o, o);
+            int32_t least_w = INT32_MAX, most_w = 0, least_h = INT32_MAX, most_h = 0;
+            int bad = 0;
+            for (const Block &b : blocks) {
+                ASSERT_GE(b.x1, 0) << "a source pixel left no trace";
+                least_w = std::min(least_w, b.full_columns);
+                most_w = std::max(most_w, b.full_columns);
+                least_h = std::min(least_h, b.full_rows);
+                most_h = std::max(most_h, b.full_rows);
+                // Blended only at its edges: at most one column or row on each side.
+                if (b.x1 - b.x0 + 1 > b.full_columns + 2 || b.y1 - b.y0 + 1 > b.full_rows + 2 ||
+                    std::abs(b.area - area) > 4)
+                    bad++;
+            }
+            EXPECT_EQ(bad, 0) << size.first << "x" << size.second;
+            EXPECT_LE(most_w - least_w, 1) << size.first << "x" << size.second;
+            EXPECT_LE(most_h - least_h, 1) << size.first << "x" << size.second;
+        }
+        fit_free(&f);
+    }
+}
+
+// The same measure under nearest shows blocks of two areas; whole keeps every block a square
+// of the whole multiple, centred on black.
+TEST(FrameFit, NearestAndWholeBlocks) {
+    Fit f;
+    ASSERT_TRUE(fit_plan(&f, 640, 480, 1920, 1080, FIT_NEAREST));
+    int64_t least = INT64_MAX, most = 0;
+    for (const Block &b : blocks_of(f, 0, 0))
+        least = std::min(least, b.area), most = std::max(most, b.area);
+    EXPECT_EQ(least, 255 * 4);
+    EXPECT_EQ(most, 255 * 9);
+    fit_free(&f);
+    ASSERT_TRUE(fit_plan(&f, 640, 480, 1920, 1080, FIT_WHOLE));
+    EXPECT_EQ(f.inner_width, 1280);
+    EXPECT_EQ(f.inner_height, 960);
+    EXPECT_EQ(f.x, 320);
+    EXPECT_EQ(f.y, 60);
+    for (const Block &b : blocks_of(f, 1, 2)) {
+        EXPECT_EQ(b.x1 - b.x0 + 1, 2);
+        EXPECT_EQ(b.y1 - b.y0 + 1, 2);
+        EXPECT_EQ(b.area, 255 * 4);
+    }
+    fit_free(&f);
+    EXPECT_FALSE(fit_plan(&f, 640, 480, 639, 480, FIT_WHOLE)) << "not even once";
+    fit_free(&f);
 }
 
 TEST(MediaColour, PrimariesGoToTheirStudioRangeValues) {

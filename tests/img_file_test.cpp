@@ -247,6 +247,70 @@ TEST_F(ImgFile, SaveReplacesTheOldPictureOnlyWhenComplete) {
     img_free(&big);
 }
 
+// Where the folder takes no new file but the picture itself is writable, the save writes it
+// in place, and a write that fails there (a full disk) is still reported. The save runs as a
+// user who may write the file but not the folder (for root, the unprivileged "nobody").
+TEST_F(ImgFile, SaveInAFolderThatTakesNoNewFileWritesInPlace) {
+    const std::string path = dir.write("keep.ppm", "P6\n1 1\n255\nabc");
+    Image *img = make_image(3, 2, some_words(6));
+    Image *big = make_image(64, 64, some_words(64 * 64));
+    const bool root = geteuid() == 0;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(root ? 0755 : 0555));
+    std::filesystem::permissions(path, std::filesystem::perms(root ? 0666 : 0644));
+    auto as_user = [root](const std::function<int()> &action) {
+        return [root, action] {
+            if (root && (setgid(65534) != 0 || setuid(65534) != 0)) return 98;
+            return action();
+        };
+    };
+    const int saved = in_child(30, as_user([&] {
+                                   if (access(dir.path().c_str(), W_OK) == 0)
+                                       return 96; // the folder must refuse
+                                   return img_save(img, path.c_str()) == 1 ? 0 : 1;
+                               }));
+    EXPECT_EQ(saved, 0);
+    Image *back = img_load(path.c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(img_equal(img, back), 1);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"keep.ppm"});
+    const int full = in_child(30, as_user([&] {
+                                  return on_full_disk(1000, [&] {
+                                      int result = -1;
+                                      const std::string out =
+                                          stdout_of([&] { result = img_save(big, path.c_str()); });
+                                      return result == 0 && out == "IMG error\n" ? 0 : 1;
+                                  });
+                              }));
+    EXPECT_EQ(full, 0) << "a failed write in place is reported";
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0700));
+    img_free(&back);
+    img_free(&img);
+    img_free(&big);
+}
+
+// A save through a dangling link creates the file the link names (relative to the link's
+// folder, through a second link); the links stay links. A loop of links is refused.
+TEST_F(ImgFile, SaveThroughADanglingLinkCreatesItsTarget) {
+    std::filesystem::create_directory(dir.file("pics"));
+    std::filesystem::create_symlink("pics/new.ppm", dir.file("second.ppm"));
+    std::filesystem::create_symlink("second.ppm", dir.file("first.ppm"));
+    Image *img = make_image(2, 2, some_words(4));
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(img_save(img, dir.file("first.ppm").c_str()), 1); }), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("first.ppm")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("second.ppm")));
+    EXPECT_EQ(names_in(dir.file("pics")), std::vector<std::string>{"new.ppm"});
+    Image *back = img_load(dir.file("pics/new.ppm").c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(img_equal(img, back), 1);
+    std::filesystem::create_symlink("loop2.ppm", dir.file("loop1.ppm"));
+    std::filesystem::create_symlink("loop1.ppm", dir.file("loop2.ppm"));
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(img_save(img, dir.file("loop1.ppm").c_str()), 0); }),
+              "IMG error\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("loop1.ppm")));
+    img_free(&back);
+    img_free(&img);
+}
+
 // A bounded copy of `bytes`, so that a read past the end is caught by the sanitizer.
 static Image *from_buffer(const std::string &bytes, std::string *printed) {
     std::vector<unsigned char> copy(bytes.begin(), bytes.end());

@@ -177,8 +177,8 @@ TEST_F(MusicTest, ADamagedTuneIsRefusedInOneLineNamingIt) {
 }
 
 // A tune that is not a regular file: a named pipe would block the open, a link to a device
-// that never ends would be read for ever. Both are refused at once, at the start and at a
-// restart after the tune was replaced while it played.
+// that never ends would be read for ever. Both are refused at once, at the start in one line
+// naming the file, and quietly at a restart after the tune was replaced while it played.
 class MusicNotAFile : public MusicTest, public testing::WithParamInterface<const char *> {
   protected:
     static void make(const char *kind) {
@@ -195,8 +195,7 @@ TEST_P(MusicNotAFile, IsRefusedAtTheStart) {
     make(GetParam());
     CaptureStderr();
     intro_music_start();
-    EXPECT_EQ(GetCapturedStderr(),
-              std::string("Error loading: ") + MikMod_strerror(MMERR_OPENING_FILE) + "\n");
+    EXPECT_EQ(GetCapturedStderr(), "Error loading: vemlotra.xm: not a regular file\n");
     EXPECT_EQ(music, nullptr);
     intro_music_stop();
 }

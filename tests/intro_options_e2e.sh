@@ -2,9 +2,10 @@
 # The command line as a person uses it, on the X display in $DISPLAY (see with_xvfb.sh):
 #   intro_options_e2e.sh <klov4402> <intro_screenshot_check> <scroll_position> <data folder>
 #                        [<most processor time, per mille of a core, or - for no limit>]
-# --fps 60 keeps 55 to 65 frames a second at under 10 % of a core (a sanitizer build is
-# allowed more, as long as it plainly sleeps), measured once the scene shows, by the frame
-# numbers two screenshots show; --frames ends by itself;
+# without --fps the intro keeps 55 to 65 frames a second at under 10 % of a core (a sanitizer
+# build is allowed more, as long as it plainly sleeps), measured once the scene shows, by the
+# frame numbers two screenshots show; --fps 0 runs as fast as it draws, quicker than paced;
+# --frames ends by itself;
 # a copy of the program beside its data starts from any folder; a --data folder without
 # the files, and a start with no display, stop at once with one line; one Space press of
 # 300 ms toggles the sprites once; a held P speeds the text up in every frame; at 4 frames
@@ -37,17 +38,33 @@ start() {
 shoot() {
     /usr/bin/import -window "$win" -depth 8 "ppm:$work/$1.ppm"
 }
-# 1. --frames ends by itself, with status 0.
-(cd "$work/elsewhere" && exec timeout 60 "$app" --fps 60 --frames 60) >"$work/out" 2>"$work/err"
-status=$?
+# run_frames N [OPTION...]: runs the copy for N frames; sets status and took (ms).
+run_frames() {
+    t0=$(now_ms)
+    n=$1
+    shift
+    (cd "$work/elsewhere" && exec timeout 60 "$app" --frames "$n" "$@") >"$work/out" 2>"$work/err"
+    status=$?
+    took=$(($(now_ms) - t0))
+}
+
+# 1. --frames ends by itself, with status 0; paced by default, and not with --fps 0.
+run_frames 240
+paced=$took
 if [ "$status" -eq 0 ]; then
-    pass "--frames 60 ended by itself with status 0"
+    pass "--frames 240 ended by itself with status 0"
 else
-    fail "--frames 60 ended with status $status"
+    fail "--frames 240 ended with status $status"
     cat "$work/err" >&2
 fi
+run_frames 240 --fps 0
+if [ "$status" -eq 0 ] && [ "$took" -lt "$paced" ]; then
+    pass "--fps 0: 240 frames in $took ms, quicker than paced ($paced ms)"
+else
+    fail "--fps 0: status $status, 240 frames in $took ms (paced: $paced ms)"
+fi
 
-if start --fps 60; then
+if start; then
     pass "the copy beside its data started from another folder"
 
     # 2. The scene, from the unrelated folder.
@@ -84,9 +101,9 @@ if start --fps 60; then
         high=$((n * 1000 * 10 / (b0 - a1)))
         said="$((rate / 10)).$((rate % 10)) frames a second ($n frames in $((t1 - t0)) ms; $((low / 10)) to $((high / 10)) as the shots allow)"
         if [ "$low" -le 650 ] && [ "$high" -ge 550 ]; then
-            pass "--fps 60 gave $said"
+            pass "without --fps: $said"
         else
-            fail "--fps 60 gave $said"
+            fail "without --fps: $said"
         fi
     else
         fail "the pacing screenshots do not tell their frames: $(cat "$work/rate0.log" "$work/rate1.log")"
@@ -94,11 +111,11 @@ if start --fps 60; then
     # Per mille of one core.
     load=$(((c1 - c0) * 1000 * 1000 / ticks / (t1 - t0)))
     if [ "$most_load" = - ]; then
-        pass "--fps 60 used $((load / 10)).$((load % 10)) % of a core (not judged in this build)"
+        pass "paced, it used $((load / 10)).$((load % 10)) % of a core (not judged in this build)"
     elif [ "$load" -lt "$most_load" ]; then
-        pass "--fps 60 used $((load / 10)).$((load % 10)) % of a core"
+        pass "paced, it used $((load / 10)).$((load % 10)) % of a core"
     else
-        fail "--fps 60 used $((load / 10)).$((load % 10)) % of a core"
+        fail "paced, it used $((load / 10)).$((load % 10)) % of a core"
     fi
 
     # 3. A Space press of 300 ms (18 frames) toggles the sprites once, and again once.
@@ -152,9 +169,9 @@ fi
 
 # 5. A wrong option: the problem and the usage on standard error, status 2, nothing opened
 # (it ends at once, even with no display to open).
-(cd "$work/elsewhere" && exec env -u DISPLAY timeout 10 "$app" --fps 0) >"$work/out" 2>"$work/err"
+(cd "$work/elsewhere" && exec env -u DISPLAY timeout 10 "$app" --fps 1001) >"$work/out" 2>"$work/err"
 status=$?
-if [ "$status" -eq 2 ] && [ "$(head -n 1 "$work/err")" = 'klov4402: --fps: "0" is not a whole number from 1 to 1000' ] &&
+if [ "$status" -eq 2 ] && [ "$(head -n 1 "$work/err")" = 'klov4402: --fps: "1001" is not a whole number from 0 to 1000' ] &&
     grep -q '^Usage: klov4402 \[OPTION\]' "$work/err" && [ ! -s "$work/out" ]; then
     pass "a wrong value: the problem, the usage and status 2"
 else

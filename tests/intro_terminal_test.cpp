@@ -194,4 +194,46 @@ TEST(IntroInATerminal, OnTheDummyDriverASignalEndsItAsThatSignal) {
     }
 }
 
+// Output to a file is buffered: what the program printed before a signal ended it is in the
+// file all the same (a letter that cannot be read prints "IMG error" on standard output,
+// then names the file on standard error).
+TEST(IntroEndedBySignal, StandardOutputIsFlushed) {
+    DataFolder folder;
+    std::ofstream("L.ppm") << "not a picture";
+    const std::string out = folder.path().string() + "/out.txt";
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(err[1], 2);
+            close(err[0]);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            execl(program.c_str(), program.c_str(), "--data", folder.path().c_str(), nullptr);
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        close(err[1]);
+        // The letter's own line on standard error comes after "IMG error" was printed, and
+        // after the handlers are in place.
+        std::string said;
+        char buf[256];
+        for (ssize_t n;
+             said.find("L.ppm") == std::string::npos && (n = read(err[0], buf, sizeof buf)) > 0;)
+            said.append(buf, size_t(n));
+        EXPECT_NE(said.find("L.ppm"), std::string::npos) << said;
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_EQ(how_it_ended(status), "signal " + std::to_string(sig));
+        std::ifstream in(out);
+        const std::string printed((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(printed.find("IMG error\n"), std::string::npos) << "signal " << sig;
+        close(err[0]);
+    }
+}
+
 } // namespace

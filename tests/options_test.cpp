@@ -60,7 +60,9 @@ void expect_good(OptProgram program, const std::vector<Good> &cases) {
 TEST(Options, GoodCommandLinesOfTheIntro) {
     expect_good(OPT_INTRO,
                 {
-                    {{}, "fps", "0/0"}, // no pacing, as without options
+                    {{}, "fps", "60/1"},            // paced, as the intro is meant to be seen
+                    {{"--fps", "0"}, "fps", "0/0"}, // no pacing: as fast as it draws
+                    {{"--fps=0"}, "fps", "0/0"},
                     {{}, "frames", "0"},
                     {{}, "data", ""},
                     {{"--fps", "60"}, "fps", "60/1"},
@@ -71,7 +73,7 @@ TEST(Options, GoodCommandLinesOfTheIntro) {
                     {{"--data", "/usr/share/klov"}, "data", "/usr/share/klov"},
                     {{"--data=a=b"}, "data", "a=b"},                 // only the first = splits
                     {{"--fps", "30", "--fps", "50"}, "fps", "50/1"}, // the last one counts
-                    {{"--"}, "fps", "0/0"},
+                    {{"--"}, "fps", "60/1"},
                 });
 }
 
@@ -82,6 +84,12 @@ TEST(Options, GoodCommandLinesOfTheCapture) {
                     {{"out.y4m"}, "output", "out.y4m"},
                     {{"--fps", "60000/1001", "out.mp4"}, "fps", "60000/1001"},
                     {{"--fps=25", "out.mp4"}, "fps", "25/1"},
+                    {{"out.mp4"}, "scale", ""}, // the capture's own default: sharp
+                    {{"--scale", "whole", "out.mp4"}, "scale", "whole"},
+                    {{"--scale=nearest", "out.mp4"}, "scale", "nearest"},
+                    {{"out.mp4"}, "crf", "-1"},
+                    {{"--crf", "0", "out.mp4"}, "crf", "0"},
+                    {{"--crf=51", "--preset", "medium", "out.mp4"}, "preset", "medium"},
                     {{"--seconds", "12.5", "a.mkv"}, "seconds_milli", "12500"},
                     {{"--seconds=90", "a.mkv"}, "seconds_milli", "90000"},
                     {{"--seconds=0.001", "a.mkv"}, "seconds_milli", "1"},
@@ -102,7 +110,8 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {OPT_INTRO, {"--fast"}, "unknown option \"--fast\""},
         {OPT_INTRO, {"-x"}, "unknown option \"-x\""},
         {OPT_INTRO, {"--fps"}, "--fps needs a value"},
-        {OPT_INTRO, {"--fps", "0"}, "\"0\""},
+        {OPT_INTRO, {"--fps", "00x"}, "\"00x\" is not a whole number from 0 to 1000"},
+        {OPT_CAPTURE, {"--fps", "0", "a.y4m"}, "\"0\" is not a whole number from 1 to 1000"},
         {OPT_INTRO, {"--fps", "1001"}, "\"1001\""},
         {OPT_INTRO, {"--fps", "60/1"}, "\"60/1\""}, // a ratio is the capture's
         {OPT_INTRO, {"--fps=-5"}, "\"-5\""},
@@ -143,6 +152,37 @@ TEST(Options, BadCommandLinesNameTheProblem) {
     }
 }
 
+// A value of any length or content is echoed cut and escaped, so the line keeps its reason
+// and stays one line, and nothing in it reaches the terminal as a control sequence.
+TEST(Options, ErrorLinesKeepTheirReasonAndEscapeTheValue) {
+    const std::string long_value(5000, '7');
+    const struct {
+        OptProgram program;
+        std::vector<std::string> args;
+        const char *reason; // after the value, or at its head
+        const char *shown;  // a part of the echoed value
+    } cases[] = {
+        {OPT_INTRO, {"--fps", long_value}, "is not a whole number from 0 to 1000", "777..."},
+        {OPT_INTRO, {"--" + long_value}, "unknown option", "\"--777"},
+        {OPT_CAPTURE, {"--size", long_value + "x3", "a.y4m"}, "from 4x3 to 16384x16384", "..."},
+        {OPT_CAPTURE, {"--keys", "1:p," + long_value, "a.y4m"}, "in the key script", "777...\""},
+        {OPT_INTRO, {"--fps", "6\n0"}, "from 0 to 1000", "\"6\\n0\""},
+        {OPT_INTRO, {"--frames", "\x1b[2J\x7f"}, "of 1 or more", "\"\\x1b[2J\\x7f\""},
+        {OPT_CAPTURE, {"--scale", "soft\r", "a.y4m"}, "not sharp, nearest or whole", "soft\\r"},
+        {OPT_CAPTURE, {"--preset", "quick", "a.mp4"}, "placebo)", "\"quick\""},
+        {OPT_CAPTURE, {"--crf", "52", "a.mp4"}, "from 0 to 51", "\"52\""},
+    };
+    for (const auto &c : cases) {
+        const Parsed p = parse(c.program, c.args);
+        ASSERT_EQ(p.result, OPT_BAD) << c.args[0];
+        const std::string &e = p.error;
+        EXPECT_LT(e.size(), 300u) << e;
+        EXPECT_NE(e.find(c.reason), std::string::npos) << e;
+        EXPECT_NE(e.find(c.shown), std::string::npos) << e;
+        for (unsigned char ch : e) EXPECT_TRUE(ch >= 0x20 && ch != 0x7F) << e;
+    }
+}
+
 TEST(Options, HelpAndVersionWinOverTheRestOfTheLine) {
     EXPECT_EQ(parse(OPT_INTRO, {"--help"}).result, OPT_HELP);
     EXPECT_EQ(parse(OPT_INTRO, {"-h"}).result, OPT_HELP);
@@ -151,11 +191,11 @@ TEST(Options, HelpAndVersionWinOverTheRestOfTheLine) {
     EXPECT_EQ(opt_status(OPT_HELP), 0);
     EXPECT_EQ(opt_status(OPT_VERSION), 0);
     // A problem before or after them is still a problem.
-    EXPECT_EQ(parse(OPT_INTRO, {"--help", "--fps", "0"}).result, OPT_BAD);
+    EXPECT_EQ(parse(OPT_INTRO, {"--help", "--fps", "1001"}).result, OPT_BAD);
 }
 
 TEST(Options, HandlePrintsUsageWhereItBelongs) {
-    std::vector<std::string> args = {"/opt/klov/klov4402", "--fps", "0"};
+    std::vector<std::string> args = {"/opt/klov/klov4402", "--fps", "1001"};
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
     Options o;
@@ -167,7 +207,7 @@ TEST(Options, HandlePrintsUsageWhereItBelongs) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 2);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err.rfind("klov4402: --fps: \"0\"", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("klov4402: --fps: \"1001\"", 0), 0u) << err;
     EXPECT_NE(err.find("Usage: klov4402 [OPTION]..."), std::string::npos);
     EXPECT_NE(err.find("--frames N"), std::string::npos);
     EXPECT_EQ(err.find("--size"), std::string::npos); // the capture's options are not listed

@@ -124,8 +124,6 @@ TEST_F(KeyboardTest, KeyCodeAndPressesAfterOnePoll) {
         {"shifted Q", {down(SDLK_q, KMOD_LSHIFT)}, 113, {113}},
         {"Escape", {down(SDLK_ESCAPE)}, 27, {27}},
         {"space", {down(SDLK_SPACE)}, 32, {32}},
-        {"Up arrow (273)", {down(SDLK_UP)}, 17, {17}},
-        {"right Alt (307) reads as '3'", {down(SDLK_RALT)}, 51, {51}},
         {"press and release", {down(SDLK_q), up(SDLK_q)}, 0, {'q'}},
         {"two taps of one key",
          {down(SDLK_p), up(SDLK_p), down(SDLK_p), up(SDLK_p)},
@@ -149,6 +147,58 @@ TEST_F(KeyboardTest, KeyCodeAndPressesAfterOnePoll) {
         EXPECT_EQ(presses(k), c.presses) << c.what;
         EXPECT_EQ(queued_events(), 0) << c.what;
         for (int i = 1; i < 8; i++) EXPECT_EQ(k->keys[i], 0) << c.what;
+    }
+}
+
+// Only key symbols 0 to 255 are keys. Above them (F-keys, arrows, keypad, modifiers) a key
+// does nothing, although its low byte is Escape, Space, '3', '6' or '7': neither its press nor
+// its release changes the key code of a key held, and no press is handed on.
+TEST_F(KeyboardTest, OnlySymbolsUpTo255AreKeys) {
+    const struct {
+        SDLKey sym;
+        uint8_t code; // after a press alone; 0: the key does nothing
+    } cases[] = {
+        {SDLKey(1), 1},
+        {SDLK_ESCAPE, 27},
+        {SDLK_SPACE, 32},
+        {SDLK_3, '3'},
+        {SDLK_q, 'q'},
+        {SDLK_DELETE, 127},
+        {SDLKey(128), 128},
+        {SDLK_WORLD_95, 255},
+        {SDLK_KP0, 0},
+        {SDLKey(257), 0},
+        {SDLK_UP, 0},
+        {SDLK_F2, 0},
+        {SDLK_F7, 0},
+        {SDLK_RSHIFT, 0},
+        {SDLK_RALT, 0},
+        {SDLK_LMETA, 0},
+        {SDLK_LSUPER, 0},
+        {SDLK_MENU, 0},
+        {SDLKey(SDLK_LAST - 1), 0},
+    };
+    ASSERT_EQ(SDLK_F2 & 0xFF, SDLK_ESCAPE); // the alias this guards against
+    for (const auto &c : cases) {
+        const std::string what = "symbol " + std::to_string(int(c.sym));
+        k->keys[0] = 0;
+        push(down(c.sym));
+        kbd_poll(k);
+        EXPECT_EQ(k->keys[0], c.code) << what;
+        EXPECT_EQ(presses(k), c.code ? std::vector<uint8_t>{c.code} : std::vector<uint8_t>{})
+            << what;
+        push(up(c.sym));
+        kbd_poll(k);
+        EXPECT_EQ(k->keys[0], 0) << what;
+        // Pressed and released while P is held: only a key of ours ends P's hold.
+        push(down(SDLK_p));
+        push(down(c.sym));
+        push(up(c.sym));
+        kbd_poll(k);
+        EXPECT_EQ(k->keys[0], c.code ? 0 : 'p') << what;
+        push(up(SDLK_p));
+        kbd_poll(k);
+        EXPECT_EQ(queued_events(), 0) << what;
     }
 }
 

@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include <mikmod.h>
+
 #include "sound/xmc.h"
 #include "tests/temp_dir.h"
 #include "tests/xm_fixture.h"
+#include "tests/xm_tracker_tunes.h"
 #include "tools/byte_file.h"
 
 namespace fs = std::filesystem;
@@ -80,11 +83,12 @@ const Damage damages[] = {
     {"song_length_0", [](Tiny *t) { bytes_put16(&t->b, 64, 0); }, "song length 0"},
     {"song_length_257", [](Tiny *t) { bytes_put16(&t->b, 64, 257); }, "song length 257"},
     {"channels_0", [](Tiny *t) { bytes_put16(&t->b, 68, 0); }, "0 channels"},
-    {"channels_33", [](Tiny *t) { bytes_put16(&t->b, 68, 33); }, "33 channels"},
+    {"channels_65", [](Tiny *t) { bytes_put16(&t->b, 68, 65); }, "65 channels"},
     {"instruments_0", [](Tiny *t) { bytes_put16(&t->b, 72, 0); }, "0 instruments"},
     {"instruments_more", [](Tiny *t) { bytes_put16(&t->b, 72, 2); }, "instrument 2's header"},
     {"patterns_more", [](Tiny *t) { bytes_put16(&t->b, 70, 2); }, "pattern 1"},
-    {"speed_0", [](Tiny *t) { bytes_put16(&t->b, 76, 0); }, "speed 0"},
+    {"speed_33", [](Tiny *t) { bytes_put16(&t->b, 76, 33); }, "speed 33"},
+    {"restart_256", [](Tiny *t) { bytes_put16(&t->b, 66, 256); }, "restart position 256"},
     {"bpm_0", [](Tiny *t) { bytes_put16(&t->b, 78, 0); }, "0 BPM"},
     {"order_past_patterns", [](Tiny *t) { t->b[80] = 1; }, "order 0 names pattern 1"},
     {"pattern_header_8", [](Tiny *t) { bytes_put32(&t->b, t->pattern, 8); }, "header size 8"},
@@ -104,7 +108,7 @@ const Damage damages[] = {
      "cut short"},
     {"instrument_header_huge", [](Tiny *t) { bytes_put32(&t->b, t->instrument, 0x80000107); },
      "header"},
-    {"samples_17", [](Tiny *t) { bytes_put16(&t->b, t->instrument + 27, 17); }, "17 samples"},
+    {"samples_97", [](Tiny *t) { bytes_put16(&t->b, t->instrument + 27, 97); }, "97 samples"},
     {"samples_2", [](Tiny *t) { bytes_put16(&t->b, t->instrument + 27, 2); }, "sample data"},
     {"no_samples_header_31",
      [](Tiny *t) {
@@ -115,7 +119,14 @@ const Damage damages[] = {
     {"sample_header_41", [](Tiny *t) { bytes_put32(&t->b, t->instrument + 29, 41); },
      "sample header size"},
     {"keymap_past_samples", [](Tiny *t) { t->b[t->instrument + 33 + 48] = 1; }, "key map"},
-    {"envelope_13_points", [](Tiny *t) { t->b[t->instrument + 225] = 13; }, "13 volume"},
+    {"envelope_32_points_read_as_12",
+     [](Tiny *t) {
+         t->b[t->instrument + 225] = 32;
+         for (int i = 0; i < 12; i++) bytes_put16(&t->b, t->instrument + 129 + 4 * i, 3 * i);
+         t->b[t->instrument + 227] = 12;
+         t->b[t->instrument + 233] = 3;
+     },
+     "sustain point 12 of 12"},
     {"envelope_sustain_past_points",
      [](Tiny *t) {
          t->b[t->instrument + 225] = 2;
@@ -165,7 +176,13 @@ const Damage damages[] = {
          bytes_put32(&t->b, t->sample + 8, 15);
      },
      "ping-pong"},
-    // The limits themselves pass.
+    // The limits themselves pass, and what only an editor limits.
+    {"speed_0_plays_at_the_default", [](Tiny *t) { bytes_put16(&t->b, 76, 0); }, "accepted"},
+    {"speed_32", [](Tiny *t) { bytes_put16(&t->b, 76, 32); }, "accepted"},
+    {"restart_255_past_the_song", [](Tiny *t) { bytes_put16(&t->b, 66, 255); }, "accepted"},
+    {"fadeout_32767", [](Tiny *t) { bytes_put16(&t->b, t->instrument + 239, 0x7FFF); }, "accepted"},
+    {"fadeout_65535", [](Tiny *t) { bytes_put16(&t->b, t->instrument + 239, 0xFFFF); }, "accepted"},
+    {"envelope_32_points_off", [](Tiny *t) { t->b[t->instrument + 225] = 32; }, "accepted"},
     {"pingpong_ends_at_16",
      [](Tiny *t) {
          t->b[t->sample + 14] = 2;
@@ -202,6 +219,62 @@ const Damage damages[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, XmcDamage, testing::ValuesIn(damages),
                          [](const testing::TestParamInfo<Damage> &i) { return i.param.name; });
 
+// The check and the music library agree: what the library refuses, the check refuses first
+// (so that the refusal names the file and its reason), and what the check accepts the library
+// loads, tunes laid out as other trackers write them among them.
+bool library_loads(const Bytes &b) {
+    static const bool ready = [] {
+        MikMod_RegisterAllDrivers();
+        MikMod_RegisterAllLoaders();
+        md_device = UWORD(MikMod_DriverFromAlias(const_cast<char *>("nosound")));
+        return md_device != 0 && MikMod_Init("") == 0;
+    }();
+    EXPECT_TRUE(ready) << MikMod_strerror(MikMod_errno);
+    MODULE *m = Player_LoadMem(reinterpret_cast<const char *>(b.data()), int(b.size()), 4, 0);
+    if (m) Player_Free(m);
+    return m != nullptr;
+}
+
+TEST(XmcCheck, AgreesWithTheMusicLibrary) {
+    struct Case {
+        std::string what;
+        Bytes b;
+        bool accepted;
+    };
+    std::vector<Case> cases;
+    auto header = [](uint32_t size) {
+        Tiny t;
+        bytes_put32(&t.b, 60, size);
+        // Patterns and instruments where the header size says they are.
+        t.b.insert(t.b.begin() + 336, size_t(size > 276 ? size - 276 : 0), 0);
+        return t.b;
+    };
+    for (uint32_t size : {276u, 277u, 300u, 532u, 1024u})
+        cases.push_back({"header size " + std::to_string(size), header(size), size == 276});
+    for (unsigned restart : {0u, 5u, 255u, 256u, 0xFFFFu}) {
+        Tiny t;
+        bytes_put16(&t.b, 66, restart);
+        cases.push_back({"restart " + std::to_string(restart), t.b, restart < 256});
+    }
+    for (unsigned speed : {0u, 31u, 32u, 33u}) {
+        Tiny t;
+        bytes_put16(&t.b, 76, speed);
+        cases.push_back({"speed " + std::to_string(speed), t.b, speed <= 32});
+    }
+    for (int channels : {32, 33, 64})
+        cases.push_back({std::to_string(channels) + " channels", tiny_xm(channels, 4), true});
+    Tiny fade;
+    bytes_put16(&fade.b, fade.instrument + 239, 0x7FFF);
+    cases.push_back({"fadeout 32767", fade.b, true});
+    const std::vector<TrackerTune> tunes = tracker_tunes();
+    ASSERT_EQ(tunes.size(), 3u) << "a fixture no longer writes";
+    for (const TrackerTune &t : tunes) cases.push_back({t.what, t.bytes, true});
+    for (const Case &c : cases) {
+        EXPECT_EQ(check(c.b) == "accepted", c.accepted) << c.what << ": " << check(c.b);
+        EXPECT_EQ(library_loads(c.b), c.accepted) << c.what;
+    }
+}
+
 class XmcLoad : public testing::Test {
   protected:
     TempDir tmp;
@@ -226,18 +299,30 @@ TEST_F(XmcLoad, ReadsAndChecksARegularFile) {
     EXPECT_EQ(t.bytes, nullptr);
 }
 
-// None of these may block or spin: each is refused at once, before any byte is read.
+// None of these may block or spin: each is refused at once, before any byte is read. What
+// exists but is no regular file is refused with that reason (its caller names it); a missing
+// file cannot be opened.
 TEST_F(XmcLoad, OnlyRegularFilesAreOpened) {
     ASSERT_EQ(mkfifo((dir / "pipe.xm").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", dir / "zero.xm");
     fs::create_directory(dir / "folder.xm");
-    for (const char *name : {"pipe.xm", "zero.xm", "folder.xm", "missing.xm"}) {
+    const struct {
+        const char *name;
+        XmcStatus status;
+        const char *why;
+    } cases[] = {
+        {"pipe.xm", XMC_REFUSED, "not a regular file"},
+        {"zero.xm", XMC_REFUSED, "not a regular file"},
+        {"folder.xm", XMC_REFUSED, "not a regular file"},
+        {"missing.xm", XMC_CANNOT_OPEN, "missing or unreadable"},
+    };
+    for (const auto &c : cases) {
         const auto start = std::chrono::steady_clock::now();
         XmcTune t;
-        EXPECT_EQ(xmc_load(&t, (dir / name).c_str()), XMC_CANNOT_OPEN) << name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << name;
+        EXPECT_EQ(xmc_load(&t, (dir / c.name).c_str()), c.status) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
         EXPECT_EQ(t.bytes, nullptr);
-        EXPECT_STRNE(t.why, "") << name;
+        EXPECT_STREQ(t.why, c.why) << c.name;
     }
 }
 

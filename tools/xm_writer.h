@@ -37,7 +37,7 @@ struct XmInstrument {
     uint8_t panning; // 0 left .. 255 right
     int8_t relative_note;
     XmEnvelope volume_env;
-    uint16_t fadeout; // 0..0x0FFF
+    uint16_t fadeout; // any: editors keep to 0..0x0FFF, some write up to 0x7FFF
     uint8_t vibrato_type, vibrato_sweep, vibrato_depth, vibrato_rate;
 };
 
@@ -48,6 +48,14 @@ struct XmSong {
     std::vector<uint8_t> orders;
     std::vector<XmPattern> patterns;
     std::vector<XmInstrument> instruments;
+    // Choices that differ between trackers; the defaults are ours.
+    char tracker_pad = ' ';           // what fills the tracker name
+    uint32_t instrument_header = 263; // size of an instrument header with a sample, >= 243
+    // Instruments without frames: 0 writes them with one empty sample; else a header of this
+    // size (29, 33 .. 263) and no samples.
+    uint32_t empty_instrument_header = 0;
+    bool unpacked_empty_patterns = false; // a pattern of empty cells has no packed data
+    std::vector<uint8_t> trailer;         // bytes after the last sample (extension chunks)
 };
 
 namespace xm_detail {
@@ -79,7 +87,7 @@ inline bool envelope_ok(const XmEnvelope &e) {
 }
 
 inline bool instrument_ok(const XmInstrument &in) {
-    if (in.name.size() > 22 || in.volume > 64 || in.fadeout > 0x0FFF) return false;
+    if (in.name.size() > 22 || in.volume > 64) return false;
     if (!envelope_ok(in.volume_env)) return false;
     uint64_t n = in.frames.size();
     if (n * (in.sixteen ? 2 : 1) > 0x7FFFFFFF) return false;
@@ -118,11 +126,17 @@ inline bool xm_write(const XmSong *song, std::vector<uint8_t> *out) {
     const XmSong &s = *song;
     size_t npat = s.patterns.size(), nord = s.orders.size(), nins = s.instruments.size();
     if (s.name.size() > 20 || s.tracker.size() > 20) return false;
-    if (s.channels < 2 || s.channels > 32 || s.speed < 1 || s.speed > 31 || s.bpm < 32 ||
+    if (s.channels < 2 || s.channels > 64 || s.speed < 1 || s.speed > 31 || s.bpm < 32 ||
         s.bpm > 255)
         return false;
-    if (npat < 1 || npat > 256 || nord < 1 || nord > 256 || nins > 128) return false;
+    if (npat < 1 || npat > 256 || nord < 1 || nord > 256 || nins > 255) return false;
     if (s.restart < 0 || size_t(s.restart) >= nord) return false;
+    if (s.instrument_header < 243) return false;
+    if (s.empty_instrument_header &&
+        (s.empty_instrument_header < 29 ||
+         (s.empty_instrument_header > 29 && s.empty_instrument_header < 33) ||
+         s.empty_instrument_header > 263))
+        return false;
     for (uint8_t o : s.orders) {
         if (o >= npat) return false;
     }
@@ -141,7 +155,7 @@ inline bool xm_write(const XmSong *song, std::vector<uint8_t> *out) {
     put_text(&b, "Extended Module: ", 17, 0);
     put_text(&b, s.name, 20, 0);
     put8(&b, 0x1A);
-    put_text(&b, s.tracker, 20, ' ');
+    put_text(&b, s.tracker, 20, s.tracker_pad);
     put16(&b, 0x0104);
     put32(&b, 276); // counted from its own offset, so patterns start at 336
     put16(&b, unsigned(nord));
@@ -156,7 +170,11 @@ inline bool xm_write(const XmSong *song, std::vector<uint8_t> *out) {
 
     for (const XmPattern &p : s.patterns) {
         std::vector<uint8_t> packed;
-        for (const XmCell &c : p.cells) pack_cell(&packed, c);
+        bool empty = true;
+        for (const XmCell &c : p.cells)
+            empty = empty && !c.note && !c.ins && !c.vol && !c.fx && !c.param;
+        if (!(empty && s.unpacked_empty_patterns))
+            for (const XmCell &c : p.cells) pack_cell(&packed, c);
         if (packed.size() > 0xFFFF) return false;
         put32(&b, 9);
         put8(&b, 0);
@@ -168,7 +186,18 @@ inline bool xm_write(const XmSong *song, std::vector<uint8_t> *out) {
     for (const XmInstrument &in : s.instruments) {
         const XmEnvelope &e = in.volume_env;
         unsigned width = in.sixteen ? 2 : 1;
-        put32(&b, 263);
+        if (in.frames.empty() && s.empty_instrument_header) {
+            const size_t at = b.size();
+            put32(&b, s.empty_instrument_header);
+            put_text(&b, in.name, 22, 0);
+            put8(&b, 0);
+            put16(&b, 0);
+            if (s.empty_instrument_header > 29) put32(&b, 40);
+            while (b.size() < at + s.empty_instrument_header) put8(&b, 0);
+            continue;
+        }
+        const size_t header_at = b.size();
+        put32(&b, s.instrument_header);
         put_text(&b, in.name, 22, 0);
         put8(&b, 0);
         put16(&b, 1);
@@ -198,7 +227,7 @@ inline bool xm_write(const XmSong *song, std::vector<uint8_t> *out) {
         put8(&b, in.vibrato_depth);
         put8(&b, in.vibrato_rate);
         put16(&b, in.fadeout);
-        for (int i = 0; i < 22; i++) put8(&b, 0);
+        while (b.size() < header_at + s.instrument_header) put8(&b, 0);
 
         unsigned loop_mode = in.loop_length == 0 ? 0 : in.pingpong ? 2 : 1;
         put32(&b, uint32_t(in.frames.size() * width));
@@ -224,6 +253,7 @@ inline bool xm_write(const XmSong *song, std::vector<uint8_t> *out) {
             prev = v;
         }
     }
+    b.insert(b.end(), s.trailer.begin(), s.trailer.end());
     out->insert(out->end(), b.begin(), b.end());
     return true;
 }
