@@ -62,16 +62,13 @@ void BM_ComposeFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_ComposeFrame)->Arg(0)->Arg(1)->ArgName("sprites")->Unit(benchmark::kMillisecond);
 
-// What a frame cannot do without: the random numbers of the logo's shuffle (four for each
-// of its 10,001 swaps), one clear and one copy of a whole frame.
+// What a frame cannot do without: one clear and one copy of a whole frame. (The shuffle's
+// 40,004 random numbers come from our own generator, a few nanoseconds each.)
 void BM_FrameFloor(benchmark::State &state) {
     Image *frame = img_new();
     img_resize(frame, 640, 480);
     std::vector<uint32_t> copy(size_t{640} * 480);
     for (auto _ : state) {
-        int sum = 0;
-        for (int i = 0; i < 4 * 10001; i++) sum += rand() & 1;
-        benchmark::DoNotOptimize(sum);
         img_clear(frame);
         benchmark::DoNotOptimize(frame->pixels);
         memcpy(copy.data(), frame->pixels, copy.size() * sizeof(uint32_t));

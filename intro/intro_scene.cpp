@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/rng.h"
 #include "effects/font.h"
 #include "effects/raster.h"
 #include "effects/scroll.h"
@@ -26,6 +27,7 @@ Image *scaled_year;
 Image *scaled_rainbow;
 Image *raster_strip;
 Image *text_strip;
+Rng intro_random;
 
 namespace {
 
@@ -85,15 +87,15 @@ Image *strip(int32_t width) {
 void shuffle_logo(Image *logo) {
     if (!logo || logo->width <= 0 || logo->height <= 0) return;
     const int32_t w = logo->width, h = logo->height;
-    // rand() is never negative, so every position drawn lies inside the logo. Without
+    // A draw is never negative, so every position drawn lies inside the logo. Without
     // pixels every word reads as 0 and nothing is swapped, but the numbers are drawn still.
     uint32_t *const px = logo->pixels;
     for (int i = 0; i < 10001; i++) {
         // Four separate statements: the order of the draws is part of the picture.
-        const int32_t x1 = rand() % w;
-        const int32_t y1 = rand() % h;
-        const int32_t x2 = rand() % w;
-        const int32_t y2 = rand() % h;
+        const int32_t x1 = rng_rand(&intro_random) % w;
+        const int32_t y1 = rng_rand(&intro_random) % h;
+        const int32_t x2 = rng_rand(&intro_random) % w;
+        const int32_t y2 = rng_rand(&intro_random) % h;
         if (!px) continue;
         uint32_t &p1 = px[int64_t{y1} * w + x1];
         uint32_t &p2 = px[int64_t{y2} * w + x2];
@@ -108,9 +110,9 @@ void shuffle_logo(Image *logo) {
 void noise(Image *img, int32_t w, int32_t h) {
     if (w <= 0 || h <= 0) return;
     for (int i = 0; i < 11; i++) {
-        const int32_t x = rand() % w;
-        const int32_t y = rand() % h;
-        const uint32_t v = static_cast<uint32_t>(rand() % 255);
+        const int32_t x = rng_rand(&intro_random) % w;
+        const int32_t y = rng_rand(&intro_random) % h;
+        const uint32_t v = static_cast<uint32_t>(rng_rand(&intro_random) % 255);
         img_put(img, x, y, v * 0x010101);
     }
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "base/rng.h"
 #include "image/img.h"
 #include "run/data_dir.h"
 
@@ -48,3 +49,6 @@ extern Image *scaled_year;
 extern Image *scaled_rainbow;
 extern Image *raster_strip;
 extern Image *text_strip;
+// The picture's random sequence (the shuffle and the noise draw from it, nothing else):
+// zero-filled at the start, it is the C library's unseeded sequence on every platform.
+extern Rng intro_random;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/rng.h"
 #include "intro/intro.h"
 #include "intro/intro_bars.h"
 #include "intro/intro_effects.h"
@@ -59,7 +60,7 @@ class DataFolder {
 // What a fresh process starts with: the unseeded random sequence (the same as seed 1),
 // the swings and sprite phases at their start, the sprites off, the bars at entry 0.
 inline void reset_intro_state() {
-    srand(1);
+    intro_random = Rng{};
     swing_a.phase = 0;
     swing_b.phase = 233;
     for (int32_t &p : sprite_phase) p = 0;

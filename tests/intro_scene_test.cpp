@@ -40,14 +40,15 @@ struct Dot {
 // shuffle's 40,004 numbers, then three for each of the eleven dots. The sequence is put
 // back where frame f + 1 begins.
 std::vector<Dot> dots_of_frame(int f) {
-    srand(1);
-    for (int64_t i = 0; i < int64_t{draws_per_frame} * f + 4 * 10001; i++) rand();
+    Rng r{};
+    for (int64_t i = 0; i < int64_t{draws_per_frame} * f + 4 * 10001; i++) rng_rand(&r);
     std::vector<Dot> dots;
     for (int i = 0; i < 11; i++) {
-        const int32_t x = rand() % W;
-        const int32_t y = rand() % H;
-        dots.push_back({x, y, static_cast<uint32_t>(rand() % 255) * 0x010101});
+        const int32_t x = rng_rand(&r) % W;
+        const int32_t y = rng_rand(&r) % H;
+        dots.push_back({x, y, static_cast<uint32_t>(rng_rand(&r) % 255) * 0x010101});
     }
+    intro_random = r;
     return dots;
 }
 
