@@ -1,18 +1,17 @@
 #include "capture/capture.h"
 
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
-#include "run/data_dir.h"
 #include "capture/media_out.h"
+#include "intro/render.h"
+#include "platform/platform.h"
+#include "platform/stop_signal.h"
+#include "run/data_dir.h"
 #include "run/options.h"
 #include "run/pace.h"
-#include "intro/render.h"
 
 const ModuleId cap_module = {"CAP", "20261211", "KV"};
 
@@ -54,42 +53,53 @@ void progress_clear(Progress *p) {
     p->width = 0;
 }
 
-// The signal that asked the capture to stop, or 0. A handler can only leave a mark.
-volatile sig_atomic_t stop_signal;
-
-void on_stop_signal(int sig) {
-    stop_signal = sig;
-}
-
-// Ctrl+C, a hang-up or a kill stops between two frames, so that the partial file can be
-// removed.
-void catch_stop_signals() {
-    struct sigaction sa {};
-    sa.sa_handler = on_stop_signal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-}
-
 // After a stop signal: what was made is removed, and the status tells which signal it was.
 int stopped(MediaOut *out, const char *name, const char *output) {
     fprintf(stderr, "%s: stopped%s%s%s\n", name, out->made_output ? "; \"" : "",
             out->made_output ? output : "", out->made_output ? "\" removed" : "");
     media_abort(out);
-    return 128 + stop_signal;
+    return 128 + stop_requested();
+}
+
+} // namespace
+
+namespace {
+
+// floor((a * b + add) / c) for c below 2^63, exactly, for a result that fits in 64 bits,
+// without a 128-bit type (not every target has one): the sum in two 64-bit halves, then
+// long division a bit at a time.
+uint64_t mul_div(uint64_t a, uint64_t b, uint64_t add, uint64_t c) {
+    const uint64_t a_lo = a & 0xFFFFFFFF, a_hi = a >> 32, b_lo = b & 0xFFFFFFFF, b_hi = b >> 32;
+    const uint64_t ll = a_lo * b_lo, lh = a_lo * b_hi, hl = a_hi * b_lo;
+    const uint64_t mid = (ll >> 32) + (lh & 0xFFFFFFFF) + (hl & 0xFFFFFFFF);
+    uint64_t lo = (ll & 0xFFFFFFFF) | (mid << 32);
+    uint64_t hi = a_hi * b_hi + (lh >> 32) + (hl >> 32) + (mid >> 32);
+    lo += add;
+    hi += lo < add; // the carry
+    uint64_t q = 0, r = 0;
+    for (int bit = 127; bit >= 0; bit--) {
+        r = r << 1 | ((bit >= 64 ? hi >> (bit - 64) : lo >> bit) & 1);
+        q <<= 1;
+        if (r >= c) {
+            r -= c;
+            q |= 1;
+        }
+    }
+    return q;
 }
 
 } // namespace
 
 int32_t cap_samples_in_frame(int32_t fps_num, int32_t fps_den, int64_t i) {
-    using Wide = __int128;
-    const Wide per = Wide{media_rate} * fps_den;
-    return int32_t((Wide{i + 1} * per) / fps_num - (Wide{i} * per) / fps_num);
+    const uint64_t per = uint64_t(media_rate) * uint64_t(fps_den);
+    return int32_t(mul_div(uint64_t(i + 1), per, 0, uint64_t(fps_num)) -
+                   mul_div(uint64_t(i), per, 0, uint64_t(fps_num)));
 }
 
 int64_t cap_frames_in(int64_t milli, int32_t fps_num, int32_t fps_den) {
-    using Wide = __int128;
-    const Wide scale = Wide{1000} * fps_den;
-    const int64_t n = int64_t((Wide{milli} * fps_num + scale / 2) / scale);
+    if (milli <= 0) return 1;
+    const uint64_t scale = uint64_t{1000} * uint64_t(fps_den);
+    const int64_t n = int64_t(mul_div(uint64_t(milli), uint64_t(fps_num), scale / 2, scale));
     return n > 0 ? n : 1;
 }
 
@@ -210,8 +220,8 @@ int cap_main(int argc, char **argv) {
         return 1;
     }
     // A pipe ffmpeg has left is a failed write, told in one line, not a silent end.
-    signal(SIGPIPE, SIG_IGN);
-    catch_stop_signals();
+    plat_keep_on_broken_pipe();
+    stop_catch();
 
     Capture c;
     cap_init(&c, o.fps_num, o.fps_den, o.keys);
@@ -237,7 +247,7 @@ int cap_main(int argc, char **argv) {
         const int64_t longest = cap_frames_in(longest_play_milli, o.fps_num, o.fps_den);
         const int64_t mixed_frames = frames ? frames : longest;
         int64_t i = 0;
-        for (; i < mixed_frames && ok && !stop_signal; i++) {
+        for (; i < mixed_frames && ok && !stop_requested(); i++) {
             const int playing = cap_mix(&c, i);
             if (sound_wanted && !media_audio(&out, c.audio, c.audio_count)) ok = false;
             if (!frames && !playing) break;
@@ -253,7 +263,7 @@ int cap_main(int argc, char **argv) {
         }
     }
     cap_music_stop(&c);
-    if (stop_signal) {
+    if (stop_requested()) {
         cap_release(&c);
         return stopped(&out, name, o.output);
     }
@@ -270,17 +280,17 @@ int cap_main(int argc, char **argv) {
         return 1;
     }
     ok = media_video_open(&out);
-    Progress progress{isatty(2) && !o.quiet, now(), 0, 0};
-    for (int64_t i = 0; ok && !stop_signal && i < frames; i++) {
+    Progress progress{plat_is_terminal(stderr) && !o.quiet, now(), 0, 0};
+    for (int64_t i = 0; ok && !stop_requested() && i < frames; i++) {
         cap_compose(&c, i);
         if (kind != MEDIA_PNG || i == frames - 1) ok = media_frame(&out, c.frame);
         progress_show(&progress, i + 1, frames);
     }
     progress_clear(&progress);
-    if (ok && stop_signal) ok = 0;
+    if (ok && stop_requested()) ok = 0;
     if (ok) ok = media_finish(&out);
     cap_release(&c);
-    if (stop_signal) return stopped(&out, name, o.output);
+    if (stop_requested()) return stopped(&out, name, o.output);
     if (!ok) {
         fprintf(stderr, "%s: %s%s%s%s\n", name, out.error, out.made_output ? "; \"" : "",
                 out.made_output ? o.output : "", out.made_output ? "\" removed" : "");

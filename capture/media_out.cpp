@@ -1,13 +1,8 @@
 #include "capture/media_out.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +10,7 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
+#include "platform/platform.h"
 
 const ModuleId media_module = {"MEDIA", "20261211", "KV"};
 
@@ -31,7 +26,10 @@ int fail(MediaOut *m, const char *format, const char *a = "", const char *b = ""
 
 bool ends_with(const char *s, const char *tail) {
     const size_t n = strlen(s), t = strlen(tail);
-    return n > t && !strcasecmp(s + n - t, tail);
+    if (n <= t) return false;
+    for (size_t i = 0; i < t; i++)
+        if (tolower(static_cast<unsigned char>(s[n - t + i])) != tail[i]) return false;
+    return true;
 }
 
 std::string folder_of(const char *path) {
@@ -39,11 +37,6 @@ std::string folder_of(const char *path) {
     if (!slash) return ".";
     if (slash == path) return "/";
     return std::string(path, size_t(slash - path));
-}
-
-bool exists(const char *path) {
-    struct stat st;
-    return lstat(path, &st) == 0;
 }
 
 void put_u32(uint8_t *p, uint32_t v) {
@@ -94,19 +87,8 @@ std::string last_log_line(const char *path) {
 }
 
 int wait_ffmpeg(MediaOut *m, const char *when) {
-    int status = 0;
-    pid_t r;
-    do r = waitpid(m->ffmpeg, &status, 0);
-    while (r < 0 && errno == EINTR);
-    m->ffmpeg = 0;
-    if (r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return 1;
     char how[64];
-    if (r > 0 && WIFEXITED(status))
-        snprintf(how, sizeof how, "exit status %d", WEXITSTATUS(status));
-    else if (r > 0 && WIFSIGNALED(status))
-        snprintf(how, sizeof how, "signal %d", WTERMSIG(status));
-    else
-        snprintf(how, sizeof how, "lost");
+    if (plat_child_wait(&m->ffmpeg, how, sizeof how)) return 1;
     const std::string said = last_log_line(m->ffmpeg_log);
     char detail[400];
     snprintf(detail, sizeof detail, "%s%s%s", how, said.empty() ? "" : ": ", said.c_str());
@@ -164,7 +146,7 @@ int no_ffmpeg(MediaOut *m) {
 
 int start_ffmpeg(MediaOut *m) {
     char program[4200];
-    if (!media_find_program("ffmpeg", program, sizeof program)) return no_ffmpeg(m);
+    if (!plat_find_program("ffmpeg", program, sizeof program)) return no_ffmpeg(m);
     char size[32], rate[32];
     snprintf(size, sizeof size, "%dx%d", int(m->width), int(m->height));
     snprintf(rate, sizeof rate, "%d/%d", int(m->fps_num), int(m->fps_den));
@@ -204,38 +186,14 @@ int start_ffmpeg(MediaOut *m) {
     args.push_back(m->path);
     args.push_back(nullptr);
 
-    char log_name[] = "/tmp/klov-capture-ffmpeg-XXXXXX";
-    const int log = mkstemp(log_name);
-    if (log < 0) return fail(m, "cannot make a temporary file (%s)", strerror(errno));
-    snprintf(m->ffmpeg_log, sizeof m->ffmpeg_log, "%s", log_name);
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        close(log);
-        return fail(m, "cannot make a pipe (%s)", strerror(errno));
+    if (!plat_temp_file("klov-capture-ffmpeg", m->ffmpeg_log, sizeof m->ffmpeg_log)) {
+        m->ffmpeg_log[0] = 0;
+        return fail(m, "cannot make a temporary file (%s)", strerror(errno));
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, log, 2);
-    pid_t pid = 0;
-    const int r =
-        posix_spawn(&pid, program, &actions, nullptr, const_cast<char **>(args.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
-    close(log);
-    if (r != 0) {
-        close(fds[1]);
-        return fail(m, "cannot start ffmpeg (%s)", strerror(r));
-    }
-    m->ffmpeg = pid;
-    m->made_output = 1;
-    m->video = fdopen(fds[1], "wb");
-    if (!m->video) {
-        close(fds[1]);
-        return fail(m, "cannot write to ffmpeg (%s)", strerror(errno));
-    }
-    return 1;
+    char why[sizeof m->error];
+    m->video = plat_child_start(&m->ffmpeg, args.data(), m->ffmpeg_log, why, sizeof why);
+    if (m->ffmpeg.id) m->made_output = 1;
+    return m->video ? 1 : fail(m, "%s", why);
 }
 
 } // namespace
@@ -256,25 +214,6 @@ MediaKind media_kind(const char *path) {
 
 int media_needs_even_size(MediaKind kind) {
     return kind == MEDIA_MP4; // 4:2:0 halves both sides
-}
-
-const char *media_find_program(const char *name, char *buf, size_t size) {
-    const char *path = getenv("PATH");
-    if (!path) return nullptr;
-    for (const char *p = path;;) {
-        const char *end = strchr(p, ':');
-        const size_t n = end ? size_t(end - p) : strlen(p);
-        std::string dir = n ? std::string(p, n) : ".";
-        const std::string full = dir + "/" + name;
-        struct stat st;
-        if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            access(full.c_str(), X_OK) == 0 && full.size() < size) {
-            memcpy(buf, full.c_str(), full.size() + 1);
-            return buf;
-        }
-        if (!end) return nullptr;
-        p = end + 1;
-    }
 }
 
 int media_check(MediaOut *m, const char *path, int32_t width, int32_t height, int32_t fps_num,
@@ -299,37 +238,32 @@ int media_check(MediaOut *m, const char *path, int32_t width, int32_t height, in
     } else if (m->kind != MEDIA_PNG) {
         const char *slash = strrchr(path, '/');
         snprintf(m->wav_path, sizeof m->wav_path, "%s/.%s.%d.sound.wav", folder.c_str(),
-                 slash ? slash + 1 : path, int(getpid()));
+                 slash ? slash + 1 : path, plat_process_id());
     }
-    if (!force && exists(path))
+    if (!force && plat_exists(path))
         return fail(m, "\"%s\" already exists; give --force to replace it", path);
-    if (!force && m->kind == MEDIA_Y4M && exists(m->wav_path))
+    if (!force && m->kind == MEDIA_Y4M && plat_exists(m->wav_path))
         return fail(m, "\"%s\" already exists; give --force to replace it", m->wav_path);
     // The folder's permission bits do not tell everything (a read-only file system, or
     // root): a file made and removed does.
     char probe[4200];
-    snprintf(probe, sizeof probe, "%s/.klov-capture-probe-%d", folder.c_str(), int(getpid()));
-    const int fd = open(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
+    snprintf(probe, sizeof probe, "%s/.klov-capture-probe-%d", folder.c_str(), plat_process_id());
+    FILE *made = plat_create(probe, true);
+    if (!made)
         return fail(m, "cannot write in the folder \"%s\" (%s)", folder.c_str(), strerror(errno));
-    close(fd);
-    unlink(probe);
+    fclose(made);
+    plat_remove(probe);
     char program[4200];
     if ((m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) &&
-        !media_find_program("ffmpeg", program, sizeof program))
+        !plat_find_program("ffmpeg", program, sizeof program))
         return no_ffmpeg(m);
     return 1;
 }
 
 int media_audio_open(MediaOut *m) {
     if (m->kind == MEDIA_PNG) return 1;
-    const int fd =
-        open(m->wav_path, O_WRONLY | O_CREAT | O_TRUNC | (m->kind == MEDIA_Y4M ? 0 : O_EXCL), 0644);
-    if (fd >= 0) m->wav = fdopen(fd, "wb");
-    if (!m->wav) {
-        if (fd >= 0) close(fd);
-        return fail(m, "cannot write \"%s\" (%s)", m->wav_path, strerror(errno));
-    }
+    m->wav = plat_create(m->wav_path, m->kind != MEDIA_Y4M);
+    if (!m->wav) return fail(m, "cannot write \"%s\" (%s)", m->wav_path, strerror(errno));
     m->made_output = 1;
     uint8_t h[44];
     wav_header(h, 0);
@@ -407,11 +341,11 @@ int media_finish(MediaOut *m) {
     if (m->video) {
         ok = fclose(m->video) == 0;
         m->video = nullptr;
-        if (!ok && !m->ffmpeg) fail(m, "cannot write \"%s\" (%s)", m->path, strerror(errno));
+        if (!ok && !m->ffmpeg.id) fail(m, "cannot write \"%s\" (%s)", m->path, strerror(errno));
     }
-    if (m->ffmpeg) ok = wait_ffmpeg(m, "at the end");
-    if (m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) unlink(m->wav_path);
-    if (m->ffmpeg_log[0]) unlink(m->ffmpeg_log);
+    if (m->ffmpeg.id) ok = wait_ffmpeg(m, "at the end");
+    if (m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) plat_remove(m->wav_path);
+    if (m->ffmpeg_log[0]) plat_remove(m->ffmpeg_log);
     free(m->yuv);
     m->yuv = nullptr;
     if (ok) m->made_output = 0;
@@ -421,21 +355,15 @@ int media_finish(MediaOut *m) {
 void media_abort(MediaOut *m) {
     if (m->wav) fclose(m->wav);
     m->wav = nullptr;
-    if (m->ffmpeg) kill(m->ffmpeg, SIGTERM);
+    plat_child_stop(&m->ffmpeg);
     if (m->video) fclose(m->video);
     m->video = nullptr;
-    if (m->ffmpeg) {
-        int status;
-        while (waitpid(m->ffmpeg, &status, 0) < 0 && errno == EINTR) {
-        }
-        m->ffmpeg = 0;
-    }
     if (m->made_output) {
-        unlink(m->path);
-        if (m->wav_path[0]) unlink(m->wav_path);
+        plat_remove(m->path);
+        if (m->wav_path[0]) plat_remove(m->wav_path);
     }
-    if (m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) unlink(m->wav_path);
-    if (m->ffmpeg_log[0]) unlink(m->ffmpeg_log);
+    if (m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) plat_remove(m->wav_path);
+    if (m->ffmpeg_log[0]) plat_remove(m->ffmpeg_log);
     m->ffmpeg_log[0] = 0;
     free(m->yuv);
     m->yuv = nullptr;

@@ -18,7 +18,7 @@
 #include <initializer_list>
 
 #include "image/img.h"
-#include "base/safe_file.h"
+#include "platform/safe_file.h"
 
 namespace {
 

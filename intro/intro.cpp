@@ -1,12 +1,12 @@
 #include "intro/intro.h"
 
 #include <SDL/SDL.h>
-#include <csignal>
 #include <cstdio>
 
 #include "intro/intro_music.h"
 #include "intro/intro_scene.h"
 #include "intro/render.h"
+#include "platform/stop_signal.h"
 #include "run/data_dir.h"
 #include "run/options.h"
 #include "run/pace.h"
@@ -34,49 +34,12 @@ uint8_t intro_error_switch;
 int8_t intro_held_key;
 int32_t intro_fps;
 int64_t intro_frame_limit;
-volatile sig_atomic_t intro_stop_signal;
 
 void intro_error() {
     if (intro_error_switch) printf("KLOV4402 Error.\n");
 }
 
 namespace {
-
-const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction actions_before[3]; // what the three did before start-up
-bool signals_caught;
-
-void on_stop_signal(int sig) {
-    if (intro_stop_signal) {
-        // A second request does not wait for the frame cycle.
-        signal(sig, SIG_DFL);
-        raise(sig);
-        return;
-    }
-    intro_stop_signal = sig;
-}
-
-// SDL leaves a handler that is in place when it starts alone (and puts it back when it
-// quits), so this comes first, and once more after the mode is set in case an SDL took them
-// anyway. A signal that was ignored (as under nohup) stays ignored.
-void catch_stop_signals() {
-    for (int i = 0; i < 3; i++) {
-        if (!signals_caught) sigaction(stop_signals[i], nullptr, &actions_before[i]);
-        if (actions_before[i].sa_handler == SIG_IGN) continue;
-        struct sigaction a = {};
-        a.sa_handler = on_stop_signal;
-        sigemptyset(&a.sa_mask);
-        a.sa_flags = SA_RESTART;
-        sigaction(stop_signals[i], &a, nullptr);
-    }
-    signals_caught = true;
-}
-
-void release_stop_signals() {
-    if (!signals_caught) return;
-    for (int i = 0; i < 3; i++) sigaction(stop_signals[i], &actions_before[i], nullptr);
-    signals_caught = false;
-}
 
 // What start-up made, and SDL itself: a text-mode driver gives the terminal back, and a
 // full-screen mode the desktop's own mode, only when SDL is shut down.
@@ -85,7 +48,7 @@ void release_devices() {
     kbd_free(&intro_keyboard);
     if (intro_display) dpy_free(&intro_display);
     SDL_Quit();
-    release_stop_signals();
+    stop_release();
 }
 
 } // namespace
@@ -97,8 +60,11 @@ static int stop_start_up(const char *why) {
 }
 
 int intro_init() {
-    intro_stop_signal = 0;
-    catch_stop_signals();
+    stop_clear();
+    // SDL leaves a handler that is in place when it starts alone (and puts it back when it
+    // quits), so this comes first, and once more after the mode is set in case an SDL took
+    // them anyway.
+    stop_catch();
     char driver[64];
     if (dpy_blind_driver(driver, sizeof driver)) {
         fprintf(stderr,
@@ -121,7 +87,7 @@ int intro_init() {
             if (*c == '\n' || *c == '\r') *c = ' ';
         return stop_start_up(why);
     }
-    catch_stop_signals();
+    stop_catch();
     if (!intro_keyboard) return stop_start_up("out of memory for the keyboard");
     screen = img_new();
     if (screen) img_resize(screen, intro_display->width, intro_display->height);
@@ -148,7 +114,7 @@ int intro_frame() {
                     int8_t(intro_keyboard->keys[0]));
     else
         render_key(0);
-    if (quit_flag || intro_stop_signal) return 0; // the music is not updated in the last frame
+    if (quit_flag || stop_requested()) return 0; // the music is not updated in the last frame
     intro_music_update();
     return 1;
 }
@@ -157,7 +123,7 @@ int intro_frame() {
 static bool between_frames(void *) {
     kbd_watch(intro_keyboard);
     intro_music_update();
-    return !intro_stop_signal;
+    return !stop_requested();
 }
 
 void intro_run() {
@@ -167,18 +133,9 @@ void intro_run() {
     for (int64_t frames = 1; intro_frame(); frames++) {
         if (frames == intro_frame_limit) break;
         if (intro_fps > 0) pace_wait(&pacer, between_frames, nullptr);
-        if (intro_stop_signal) break;
+        if (stop_requested()) break;
     }
     intro_scene_release_frame();
-}
-
-// Once SDL is shut down, a signal that ended the intro is raised again with the action it
-// had before, so that the parent learns how the program ended.
-static int end_status(int status) {
-    const int sig = intro_stop_signal;
-    if (!sig) return status;
-    raise(sig);
-    return 128 + sig; // the action let the process live on
 }
 
 int intro_main(int argc, char **argv) {
@@ -191,10 +148,10 @@ int intro_main(int argc, char **argv) {
     }
     intro_fps = options.fps_num;
     intro_frame_limit = options.frames;
-    if (!intro_init()) return end_status(1);
+    if (!intro_init()) return stop_exit(1);
     intro_run();
     intro_shutdown();
-    return end_status(0);
+    return stop_exit(0);
 }
 
 void intro_shutdown() {

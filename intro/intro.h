@@ -2,7 +2,6 @@
 // the scene (intro_scene.h) and the music (intro_music.h).
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 
 #include "image/img.h"
@@ -33,8 +32,6 @@ extern uint8_t intro_error_switch;
 extern int8_t intro_held_key;     // the key code held in the frame before
 extern int32_t intro_fps;         // frames a second on a schedule; 0: each frame at once
 extern int64_t intro_frame_limit; // end after this many frames; 0: only on a quit key
-// The signal (SIGINT, SIGTERM or SIGHUP) that asked the frame cycle to end, or 0.
-extern volatile sig_atomic_t intro_stop_signal;
 
 // The whole program: the command line, the data folder, start-up, the frame cycle and
 // shutdown. Returns the exit status. When a signal ended the frame cycle, it is raised

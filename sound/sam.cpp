@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/safe_file.h"
+#include "platform/safe_file.h"
 
 const ModuleId sam_module = {"SAM", "20080410", "KV"};
 

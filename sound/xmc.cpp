@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/safe_file.h"
+#include "platform/safe_file.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "capture/capture.h"
 #include "capture/frame_fit.h"
-#include "intro/intro_effects.h"
-#include "run/key_script.h"
 #include "capture/media_out.h"
+#include "intro/intro_effects.h"
 #include "intro/render.h"
+#include "run/key_script.h"
 #include "tests/golden_frames.h"
 #include "tests/intro_fixture.h"
 #include "tests/xm_fixture.h"
@@ -58,10 +58,15 @@ TEST(CaptureSamples, SecondsBecomeTheNearestWholeFrameCount) {
         int32_t num, den;
         int64_t frames;
     } cases[] = {
-        {1000, 60, 1, 60},       {12500, 60, 1, 750},
-        {1, 60, 1, 1},           {10000, 60000, 1001, 599}, // 599.4
-        {1000, 30000, 1001, 30},                            // 29.97
-        {8, 60, 1, 1}, // 0.48 rounds to 0, but a capture has a frame
+        {1000, 60, 1, 60},
+        {12500, 60, 1, 750},
+        {1, 60, 1, 1},
+        {10000, 60000, 1001, 599}, // 599.4
+        {1000, 30000, 1001, 30},   // 29.97
+        {8, 60, 1, 1},             // 0.48 rounds to 0, but a capture has a frame
+        // A product beyond 64 bits still divides exactly.
+        {9000000000000000001, 1000, 1, 9000000000000000001},
+        {9000000000000000000, 997, 3, 2991000000000000000},
     };
     for (const auto &c : cases)
         EXPECT_EQ(cap_frames_in(c.milli, c.num, c.den), c.frames) << c.milli << " ms";

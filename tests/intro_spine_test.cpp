@@ -18,6 +18,7 @@
 #include "intro/intro_effects.h"
 #include "intro/intro_scene.h"
 #include "intro/sine_table.h"
+#include "platform/stop_signal.h"
 #include "screen_helpers.h"
 #include "sdl/sdldpy.h"
 #include "sdl/sdlkbd.h"
@@ -155,7 +156,7 @@ class IntroTest : public testing::Test {
         if (frame_setup) intro_scene_release_frame();
         if (intro_display) intro_shutdown();
         quit_flag = 0;
-        intro_stop_signal = 0;
+        stop_clear();
         std::filesystem::current_path(old_folder);
     }
 };
@@ -284,12 +285,12 @@ TEST_F(IntroTest, AStopSignalEndsTheCycleAfterItsFrame) {
         if (!intro_display) {
             ASSERT_EQ(intro_init(), 1);
         }
-        ASSERT_EQ(intro_stop_signal, 0);
+        ASSERT_EQ(stop_requested(), 0);
         void (*const caught)(int) = handler_of(sig);
         ASSERT_NE(caught, SIG_DFL) << sig;
         const int32_t phase = swing_a.phase;
         raise(sig);
-        EXPECT_EQ(intro_stop_signal, sig);
+        EXPECT_EQ(stop_requested(), sig);
         intro_run();
         EXPECT_EQ(swing_a.phase, intro_wrap(phase + swing_a.speed, sine_length))
             << "one frame, signal " << sig;
@@ -297,8 +298,8 @@ TEST_F(IntroTest, AStopSignalEndsTheCycleAfterItsFrame) {
         intro_shutdown();
         EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << sig;
         EXPECT_NE(handler_of(sig), caught) << sig;
-        EXPECT_EQ(intro_stop_signal, sig) << "kept for the exit status";
-        intro_stop_signal = 0;
+        EXPECT_EQ(stop_requested(), sig) << "kept for the exit status";
+        stop_clear();
     }
     intro_frame_limit = 0;
 }
@@ -318,7 +319,7 @@ TEST_F(IntroTest, ASignalCutsThePacedWaitShort) {
     sender.join();
     intro_fps = 0;
     intro_frame_limit = 0;
-    EXPECT_EQ(intro_stop_signal, SIGTERM);
+    EXPECT_EQ(stop_requested(), SIGTERM);
     EXPECT_LT(took, std::chrono::milliseconds(900));
 }
 
@@ -327,7 +328,7 @@ TEST_F(IntroTest, ASecondSignalEndsTheProcessAtOnce) {
     EXPECT_EXIT(
         {
             raise(SIGTERM);
-            if (intro_stop_signal != SIGTERM) _exit(3);
+            if (stop_requested() != SIGTERM) _exit(3);
             raise(SIGINT);
             _exit(4);
         },
