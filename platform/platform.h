@@ -27,6 +27,10 @@ bool plat_exists(const char *path);
 FILE *plat_create(const char *path, bool exclusive);
 // Removes a file; false when it is not there any more either way.
 bool plat_remove(const char *path);
+// The stream's bytes written through to the disk.
+bool plat_sync(FILE *f);
+// Gives `from` the name `to`, replacing a file of that name.
+bool plat_rename_over(const char *from, const char *to);
 // The process's id, for names of its own.
 int plat_process_id();
 // Whether the stream is a terminal (progress lines are drawn only there).

@@ -115,6 +115,14 @@ bool plat_remove(const char *path) {
     return unlink(path) == 0 || errno == ENOENT;
 }
 
+bool plat_sync(FILE *f) {
+    return fsync(fileno(f)) == 0;
+}
+
+bool plat_rename_over(const char *from, const char *to) {
+    return rename(from, to) == 0;
+}
+
 int plat_process_id() {
     return int(getpid());
 }

@@ -162,6 +162,16 @@ bool plat_remove(const char *path) {
     return _wunlink(plat_wide(path).c_str()) == 0 || errno == ENOENT;
 }
 
+bool plat_sync(FILE *f) {
+    return _commit(_fileno(f)) == 0;
+}
+
+// A rename cannot replace a file here.
+bool plat_rename_over(const char *from, const char *to) {
+    return MoveFileExW(plat_wide(from).c_str(), plat_wide(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 int plat_process_id() {
     return int(GetCurrentProcessId());
 }

@@ -105,20 +105,3 @@ bool file_replace_open(FileReplace *out, const char *path) {
     }
     return true;
 }
-
-bool file_replace_close(FileReplace *out, bool ok) {
-    if (!out->file) return false;
-    ok = ok && fflush(out->file) == 0 && ferror(out->file) == 0;
-    // The bytes reach the disk before the name moves, so a crash leaves the old file or
-    // the whole new one.
-    if (ok && out->temp) ok = fsync(fileno(out->file)) == 0;
-    ok = fclose(out->file) == 0 && ok;
-    if (out->temp) {
-        if (ok) ok = rename(out->temp, out->target) == 0;
-        if (!ok) unlink(out->temp);
-    }
-    free(out->temp);
-    free(out->target);
-    *out = FileReplace{};
-    return ok;
-}

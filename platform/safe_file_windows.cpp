@@ -1,5 +1,5 @@
-// The regular-file opener and the file replacement on Windows: binary modes, a flush to
-// disk with _commit, and MoveFileEx to replace, since a rename cannot overwrite there.
+// The regular-file opener and the start of a file replacement on Windows: binary modes,
+// wide paths.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -93,24 +93,4 @@ bool file_replace_open(FileReplace *out, const char *path) {
         return false;
     }
     return true;
-}
-
-bool file_replace_close(FileReplace *out, bool ok) {
-    if (!out->file) return false;
-    ok = ok && fflush(out->file) == 0 && ferror(out->file) == 0;
-    // The bytes reach the disk before the name moves, so a crash leaves the old file or
-    // the whole new one.
-    if (ok && out->temp) ok = _commit(_fileno(out->file)) == 0;
-    ok = fclose(out->file) == 0 && ok;
-    if (out->temp) {
-        const std::wstring temp = plat_wide(out->temp);
-        if (ok)
-            ok = MoveFileExW(temp.c_str(), plat_wide(out->target).c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        if (!ok) _wunlink(temp.c_str());
-    }
-    free(out->temp);
-    free(out->target);
-    *out = FileReplace{};
-    return ok;
 }
