@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "capture/capture.h"
-#include "run/data_dir.h"
 #include "intro/render.h"
+#include "run/data_dir.h"
 
 namespace {
 

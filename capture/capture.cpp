@@ -53,17 +53,13 @@ void progress_clear(Progress *p) {
     p->width = 0;
 }
 
-// After a stop signal: what was made is removed, and the status tells which signal it was.
+// After a stop signal: what was made is removed, and the process ends by the signal.
 int stopped(MediaOut *out, const char *name, const char *output) {
     fprintf(stderr, "%s: stopped%s%s%s\n", name, out->made_output ? "; \"" : "",
             out->made_output ? output : "", out->made_output ? "\" removed" : "");
     media_abort(out);
-    return 128 + stop_requested();
+    return stop_exit(1);
 }
-
-} // namespace
-
-namespace {
 
 // floor((a * b + add) / c) for c below 2^63, exactly, for a result that fits in 64 bits,
 // without a 128-bit type (not every target has one): the sum in two 64-bit halves, then
@@ -198,21 +194,96 @@ void cap_release(Capture *c) {
     fit_free(&c->fit);
 }
 
+namespace {
+
+// The capture's output and its size: --size, else the format's default.
+struct Target {
+    MediaKind kind;
+    int32_t width;
+    int32_t height;
+};
+
+Target target_of(const Options &o) {
+    Target t{media_kind(o.output), o.width, o.height};
+    if (!t.width) {
+        t.width = t.kind == MEDIA_MP4 ? 1920 : render_width;
+        t.height = t.kind == MEDIA_MP4 ? 1080 : render_height;
+    }
+    return t;
+}
+
+// Frames as the options give them (--frames or --seconds, ended early by the key script's
+// first quit key); 0: one play of the tune.
+int64_t frames_asked(const Options &o, const Capture &c) {
+    int64_t frames = o.frames;
+    if (o.seconds_milli) frames = cap_frames_in(o.seconds_milli, o.fps_num, o.fps_den);
+    const int64_t quit = c.has_keys ? cap_quit_frame(&c.keys) : -1;
+    if (quit >= 0 && (!frames || quit + 1 < frames)) frames = quit + 1;
+    return frames;
+}
+
+// The sound first, frame by frame: it gives the length of one play of the tune (set in
+// *frames when none was asked for), and ffmpeg then reads it from a finished file while the
+// frames come through the pipe. Returns false on a failure, its line printed or left in
+// out->error, or on a stop.
+bool sound_pass(Capture *c, MediaOut *out, const char *name, int64_t *frames) {
+    if (!cap_music_start(c)) return false;
+    if (!*frames && !render_music_loaded()) {
+        fprintf(stderr,
+                "%s: the tune could not be read, so the capture has no length of its own; give "
+                "--frames or --seconds\n",
+                name);
+        return false;
+    }
+    if (!media_audio_open(out)) return false;
+    const bool sound_wanted = out->kind != MEDIA_PNG;
+    if (!sound_wanted && *frames) return true; // a picture alone needs no sound
+    const int64_t longest = cap_frames_in(longest_play_milli, c->fps_num, c->fps_den);
+    const int64_t mixed_frames = *frames ? *frames : longest;
+    int64_t i = 0;
+    for (; i < mixed_frames && !stop_requested(); i++) {
+        const int playing = cap_mix(c, i);
+        if (sound_wanted && !media_audio(out, c->audio, c->audio_count)) return false;
+        if (!*frames && !playing) break;
+    }
+    if (stop_requested()) return false;
+    if (!*frames) {
+        if (i == longest) {
+            fprintf(stderr,
+                    "%s: the tune plays for more than an hour; give --frames or --seconds\n", name);
+            return false;
+        }
+        *frames = i + 1;
+    }
+    return true;
+}
+
+// The frames, composed one after another into the output, with a progress line on a
+// terminal. Returns false on a failure (its line in out->error) or a stop.
+bool video_pass(Capture *c, MediaOut *out, int64_t frames, bool progress_on) {
+    bool ok = media_video_open(out);
+    Progress progress{progress_on, now(), 0, 0};
+    for (int64_t i = 0; ok && !stop_requested() && i < frames; i++) {
+        cap_compose(c, i);
+        if (out->kind != MEDIA_PNG || i == frames - 1) ok = media_frame(out, c->frame);
+        progress_show(&progress, i + 1, frames);
+    }
+    progress_clear(&progress);
+    return ok && !stop_requested() && media_finish(out);
+}
+
+} // namespace
+
 int cap_main(int argc, char **argv) {
     Options o;
     int status = 0;
     if (!opt_handle(&o, OPT_CAPTURE, argc, argv, &status)) return status;
     const char *name = opt_program_name(argc, argv, "klov-capture");
-    const MediaKind kind = media_kind(o.output);
-    int32_t width = o.width, height = o.height;
-    if (!width) {
-        width = kind == MEDIA_MP4 ? 1920 : render_width;
-        height = kind == MEDIA_MP4 ? 1080 : render_height;
-    }
+    const Target t = target_of(o);
     MediaOut out;
-    if (!media_check(&out, o.output, width, height, o.fps_num, o.fps_den, o.force)) {
+    if (!media_check(&out, o.output, t.width, t.height, o.fps_num, o.fps_den, o.force)) {
         fprintf(stderr, "%s: %s\n", name, out.error);
-        return kind == MEDIA_NONE ? 2 : 1;
+        return t.kind == MEDIA_NONE ? 2 : 1;
     }
     DataDir data;
     if (!datadir_find(&data, o.data, nullptr)) {
@@ -221,81 +292,40 @@ int cap_main(int argc, char **argv) {
     }
     // A pipe ffmpeg has left is a failed write, told in one line, not a silent end.
     plat_keep_on_broken_pipe();
+    // Ctrl+C, a hang-up or a kill stops between two frames, so that the partial file can be
+    // removed.
     stop_catch();
 
     Capture c;
     cap_init(&c, o.fps_num, o.fps_den, o.keys);
     c.folder = data.folder;
-    int64_t frames = o.frames;
-    if (o.seconds_milli) frames = cap_frames_in(o.seconds_milli, o.fps_num, o.fps_den);
-    const int64_t quit = c.has_keys ? cap_quit_frame(&c.keys) : -1;
-    if (quit >= 0 && (!frames || quit + 1 < frames)) frames = quit + 1;
-
-    // The sound first, frame by frame: it gives the length of one play of the tune, and
-    // ffmpeg then reads it from a finished file while the frames come through the pipe.
-    bool ok = cap_music_start(&c) != 0;
-    if (ok && !frames && !render_music_loaded()) {
-        fprintf(stderr,
-                "%s: the tune could not be read, so the capture has no length of its own; give "
-                "--frames or --seconds\n",
-                name);
-        ok = false;
-    }
-    const bool sound_wanted = kind != MEDIA_PNG;
-    if (ok && !media_audio_open(&out)) ok = false;
-    if (ok && (sound_wanted || !frames)) {
-        const int64_t longest = cap_frames_in(longest_play_milli, o.fps_num, o.fps_den);
-        const int64_t mixed_frames = frames ? frames : longest;
-        int64_t i = 0;
-        for (; i < mixed_frames && ok && !stop_requested(); i++) {
-            const int playing = cap_mix(&c, i);
-            if (sound_wanted && !media_audio(&out, c.audio, c.audio_count)) ok = false;
-            if (!frames && !playing) break;
-        }
-        if (ok && !frames) {
-            if (i == longest) {
-                fprintf(stderr,
-                        "%s: the tune plays for more than an hour; give --frames or --seconds\n",
-                        name);
-                ok = false;
-            }
-            frames = i + 1;
-        }
-    }
+    int64_t frames = frames_asked(o, c);
+    bool ok = sound_pass(&c, &out, name, &frames);
     cap_music_stop(&c);
     if (stop_requested()) {
         cap_release(&c);
         return stopped(&out, name, o.output);
     }
     if (ok && !media_audio_close(&out)) ok = false;
-    if (!ok && out.error[0]) fprintf(stderr, "%s: %s\n", name, out.error);
     if (!ok) {
+        if (out.error[0]) fprintf(stderr, "%s: %s\n", name, out.error);
         media_abort(&out);
         cap_release(&c);
-        return 1;
+        return stop_exit(1);
     }
 
-    if (!cap_scene_start(&c, width, height)) {
+    if (!cap_scene_start(&c, t.width, t.height)) {
         media_abort(&out);
-        return 1;
+        return stop_exit(1);
     }
-    ok = media_video_open(&out);
-    Progress progress{plat_is_terminal(stderr) && !o.quiet, now(), 0, 0};
-    for (int64_t i = 0; ok && !stop_requested() && i < frames; i++) {
-        cap_compose(&c, i);
-        if (kind != MEDIA_PNG || i == frames - 1) ok = media_frame(&out, c.frame);
-        progress_show(&progress, i + 1, frames);
-    }
-    progress_clear(&progress);
-    if (ok && stop_requested()) ok = 0;
-    if (ok) ok = media_finish(&out);
+    ok = video_pass(&c, &out, frames, plat_is_terminal(stderr) && !o.quiet);
     cap_release(&c);
     if (stop_requested()) return stopped(&out, name, o.output);
     if (!ok) {
         fprintf(stderr, "%s: %s%s%s%s\n", name, out.error, out.made_output ? "; \"" : "",
                 out.made_output ? o.output : "", out.made_output ? "\" removed" : "");
         media_abort(&out);
-        return 1;
+        return stop_exit(1);
     }
-    return 0;
+    return stop_exit(0);
 }

@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "image/img.h"
 #include "base/module_id.h"
 #include "capture/frame_fit.h"
+#include "image/img.h"
 #include "run/key_script.h"
 
 struct Capture {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "image/img.h"
 #include "base/module_id.h"
+#include "image/img.h"
 
 struct Fit {
     int32_t src_width; // the picture

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "base/path.h"
 #include "platform/platform.h"
 
 const ModuleId media_module = {"MEDIA", "20261211", "KV"};
@@ -32,17 +34,6 @@ bool ends_with(const char *s, const char *tail) {
     return true;
 }
 
-std::string folder_of(const char *path) {
-    const char *slash = strrchr(path, '/');
-    if (!slash) return ".";
-    if (slash == path) return "/";
-    return std::string(path, size_t(slash - path));
-}
-
-void put_u32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
-}
-
 void put_be32(uint8_t *p, uint32_t v) {
     for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (24 - 8 * i));
 }
@@ -50,20 +41,20 @@ void put_be32(uint8_t *p, uint32_t v) {
 // The 44-byte header of 16-bit stereo PCM; data_bytes is patched in at the end.
 void wav_header(uint8_t h[44], uint32_t data_bytes) {
     memcpy(h, "RIFF\0\0\0\0WAVEfmt ", 16);
-    put_u32(h + 4, 36 + data_bytes);
-    put_u32(h + 16, 16);
+    le_put32(h + 4, 36 + data_bytes);
+    le_put32(h + 16, 16);
     h[20] = 1; // PCM
     h[21] = 0;
     h[22] = 2; // channels
     h[23] = 0;
-    put_u32(h + 24, uint32_t(media_rate));
-    put_u32(h + 28, uint32_t(media_rate) * 4);
+    le_put32(h + 24, uint32_t(media_rate));
+    le_put32(h + 28, uint32_t(media_rate) * 4);
     h[32] = 4; // bytes a sample frame
     h[33] = 0;
     h[34] = 16;
     h[35] = 0;
     memcpy(h + 36, "data", 4);
-    put_u32(h + 40, data_bytes);
+    le_put32(h + 40, data_bytes);
 }
 
 // The last line ffmpeg wrote on its standard error, for the one-line report.
@@ -144,10 +135,10 @@ int no_ffmpeg(MediaOut *m) {
                    "to .y4m)");
 }
 
-int start_ffmpeg(MediaOut *m) {
-    char program[4200];
-    if (!plat_find_program("ffmpeg", program, sizeof program)) return no_ffmpeg(m);
-    char size[32], rate[32];
+// ffmpeg's command line: raw frames from the pipe and the finished sound file in, the
+// output's codecs out. size and rate hold the texts the list points to.
+std::vector<const char *> ffmpeg_arguments(const MediaOut *m, const char *program, char (&size)[32],
+                                           char (&rate)[32]) {
     snprintf(size, sizeof size, "%dx%d", int(m->width), int(m->height));
     snprintf(rate, sizeof rate, "%d/%d", int(m->fps_num), int(m->fps_den));
     std::vector<const char *> args = {
@@ -185,7 +176,12 @@ int start_ffmpeg(MediaOut *m) {
     args.push_back(m->force ? "-y" : "-n");
     args.push_back(m->path);
     args.push_back(nullptr);
+    return args;
+}
 
+// Starts ffmpeg reading the frames from a pipe (m->video), its messages going to a
+// temporary log.
+int spawn_ffmpeg(MediaOut *m, const std::vector<const char *> &args) {
     if (!plat_temp_file("klov-capture-ffmpeg", m->ffmpeg_log, sizeof m->ffmpeg_log)) {
         m->ffmpeg_log[0] = 0;
         return fail(m, "cannot make a temporary file (%s)", strerror(errno));
@@ -194,6 +190,13 @@ int start_ffmpeg(MediaOut *m) {
     m->video = plat_child_start(&m->ffmpeg, args.data(), m->ffmpeg_log, why, sizeof why);
     if (m->ffmpeg.id) m->made_output = 1;
     return m->video ? 1 : fail(m, "%s", why);
+}
+
+int start_ffmpeg(MediaOut *m) {
+    char program[4200];
+    if (!plat_find_program("ffmpeg", program, sizeof program)) return no_ffmpeg(m);
+    char size[32], rate[32];
+    return spawn_ffmpeg(m, ffmpeg_arguments(m, program, size, rate));
 }
 
 } // namespace
@@ -232,7 +235,7 @@ int media_check(MediaOut *m, const char *path, int32_t width, int32_t height, in
     if (strlen(path) > 4000) return fail(m, "the output file name is too long");
     if (media_needs_even_size(m->kind) && (width % 2 || height % 2))
         return fail(m, "a .mp4 needs an even width and height");
-    const std::string folder = folder_of(path);
+    const std::string folder = path_folder(path);
     if (m->kind == MEDIA_Y4M) {
         snprintf(m->wav_path, sizeof m->wav_path, "%.*s.wav", int(strlen(path) - 4), path);
     } else if (m->kind != MEDIA_PNG) {
@@ -358,6 +361,10 @@ void media_abort(MediaOut *m) {
     plat_child_stop(&m->ffmpeg);
     if (m->video) fclose(m->video);
     m->video = nullptr;
+    if (m->ffmpeg.id) {
+        char how[64];
+        plat_child_wait(&m->ffmpeg, how, sizeof how);
+    }
     if (m->made_output) {
         plat_remove(m->path);
         if (m->wav_path[0]) plat_remove(m->wav_path);

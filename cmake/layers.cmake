@@ -5,8 +5,8 @@
 # capture; the one edge upward is the sine table, the intro's static data in a library of
 # its own that the image core links.
 
-# klov_layer(NAME FOLDER [SOURCES...]): NAME's headers are FOLDER/*.h, or the headers of
-# SOURCES when they are given (a library that shares its folder with another).
+# klov_headers(TARGET HEADERS...): TARGET publishes these headers, and no others, at their
+# paths from the top of the tree ("image/img.h").
 function(klov_headers name)
   set(tree ${PROJECT_BINARY_DIR}/include/${name})
   file(REMOVE_RECURSE ${tree})
@@ -31,6 +31,9 @@ else()
   set(KLOV_OTHER_SYSTEM "_windows\\.cpp$")
 endif()
 
+# klov_folder_library(TARGET FOLDER EXCLUDE): a static library of FOLDER's sources and
+# headers, less those whose paths match the regular expression EXCLUDE and those of the
+# other kind of system.
 function(klov_folder_library name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
@@ -41,7 +44,7 @@ function(klov_folder_library name folder)
   klov_headers(${name} ${headers})
 endfunction()
 
-# base: the module record and the random generator.
+# base: the module record, little-endian numbers, paths, the random generator.
 klov_folder_library(klov_base base "^$")
 
 # platform: what differs between POSIX systems and Windows (the regular-file opener and

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "image/img.h"
 #include "base/module_id.h"
+#include "image/img.h"
 
 struct Font {
     int32_t cell_width;  // 6 at creation

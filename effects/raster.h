@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "image/img.h"
 #include "base/module_id.h"
+#include "image/img.h"
 
 struct Raster {
     int32_t count;     // number of colours

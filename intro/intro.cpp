@@ -62,8 +62,8 @@ static int stop_start_up(const char *why) {
 int intro_init() {
     stop_clear();
     // SDL leaves a handler that is in place when it starts alone (and puts it back when it
-    // quits), so this comes first, and once more after the mode is set in case an SDL took
-    // them anyway.
+    // quits), so the signals are caught first, and once more after the mode is set in case
+    // an SDL took them anyway.
     stop_catch();
     char driver[64];
     if (dpy_blind_driver(driver, sizeof driver)) {

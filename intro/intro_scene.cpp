@@ -7,12 +7,12 @@
 #include "effects/font.h"
 #include "effects/raster.h"
 #include "effects/scroll.h"
-#include "run/data_dir.h"
 #include "intro/intro.h"
 #include "intro/intro_bars.h"
 #include "intro/intro_effects.h"
 #include "intro/scroll_text.h"
 #include "intro/sine_table.h"
+#include "run/data_dir.h"
 
 DataDir data_dir;
 Font *intro_font;

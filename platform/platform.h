@@ -56,5 +56,6 @@ FILE *plat_child_start(PlatChild *c, const char *const *argv, const char *log, c
                        size_t why_size);
 // Waits for the child's end: true when it ended with status 0, else how it ended in how.
 bool plat_child_wait(PlatChild *c, char *how, size_t how_size);
-// Ends the child at once and waits for it.
+// Asks the child to end now (it may still be finishing: close its pipe, then wait for it
+// with plat_child_wait).
 void plat_child_stop(PlatChild *c);

@@ -76,6 +76,9 @@ int stop_exit(int status) {
     const int sig = requested;
     if (!sig) return status;
     stop_release();
+    // Caught over an ignore, the signal ends the process all the same.
+    struct sigaction now;
+    if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) signal(sig, SIG_DFL);
     raise(sig);
     return 128 + sig; // the action of before let the process live on
 }
@@ -221,10 +224,5 @@ bool plat_child_wait(PlatChild *c, char *how, size_t how_size) {
 }
 
 void plat_child_stop(PlatChild *c) {
-    if (!c->id) return;
-    kill(pid_t(c->id), SIGTERM);
-    int status;
-    while (waitpid(pid_t(c->id), &status, 0) < 0 && errno == EINTR) {
-    }
-    c->id = 0;
+    if (c->id) kill(pid_t(c->id), SIGTERM);
 }

@@ -311,10 +311,5 @@ bool plat_child_wait(PlatChild *c, char *how, size_t how_size) {
 }
 
 void plat_child_stop(PlatChild *c) {
-    if (!c->id) return;
-    const HANDLE h = HANDLE(c->id);
-    TerminateProcess(h, 1);
-    WaitForSingleObject(h, INFINITE);
-    CloseHandle(h);
-    c->id = 0;
+    if (c->id) TerminateProcess(HANDLE(c->id), 1);
 }

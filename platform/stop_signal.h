@@ -22,6 +22,7 @@ int stop_requested(); // the signal that asked the work to end, or 0
 void stop_clear();    // forgets a request: a new start
 void stop_release();  // the actions of before stop_catch; the request stays for stop_exit
 // After the clean-up: flushes standard output and, when a request asked the work to end,
-// gives the actions of before back and raises it. Returns status when none came, or
-// 128 + the signal when its action of before lets the process live on.
+// gives the actions of before back and raises it (with the default action where the one
+// of before was to ignore it). Returns status when none came, or 128 + the signal when its
+// action of before lets the process live on. On Windows the process ends as Ctrl+C ends it.
 int stop_exit(int status);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/path.h"
 #include "platform/platform.h"
 
 const ModuleId datadir_module = {"DATADIR", "20261211", "KV"};
@@ -18,12 +19,6 @@ namespace {
 const char *const needed[] = {"font8x8.pbm",   "K.ppm",           "L.ppm",
                               "O.ppm",         "V.ppm",           "klov-tamblor.ppm",
                               "klov-2008.ppm", "klov-rainbow.ppm"};
-
-std::string parent(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string join(const std::string &folder, const char *name) {
     return folder.empty() ? name : folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -66,8 +61,8 @@ int datadir_find(DataDir *d, const char *chosen, const char *exe) {
         if (!plat_self_path(self, sizeof self)) return 0;
         exe = self;
     }
-    const std::string bin = parent(exe);
-    const std::string candidates[] = {bin, join(bin, "data"), join(parent(bin), "share/klov")};
+    const std::string bin = path_folder(exe);
+    const std::string candidates[] = {bin, join(bin, "data"), join(path_folder(bin), "share/klov")};
     for (const std::string &folder : candidates) {
         if (here && folder == here) continue; // looked there already
         note_tried(d, folder);

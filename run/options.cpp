@@ -23,44 +23,6 @@ constexpr int32_t max_side = 16384;
 
 enum Which { INTRO = 1, CAPTURE = 2, BOTH = 3 };
 
-struct Option {
-    const char *name;
-    int takes_value;
-    int programs;
-    const char *value_name;
-    const char *help[2]; // for the intro programs, for the capture program (null: as the first)
-};
-
-const Option options[] = {
-    {"fps",
-     1,
-     BOTH,
-     "N",
-     {"start frames on a schedule of N a second (1 to 1000)",
-      "frames a second of the video, N or N/D (default 60)"}},
-    {"frames",
-     1,
-     BOTH,
-     "N",
-     {"end by itself after N frames", "capture N frames (default: one play of the tune)"}},
-    {"seconds", 1, CAPTURE, "S", {nullptr, "capture S seconds (such as 90 or 12.5)"}},
-    {"size",
-     1,
-     CAPTURE,
-     "WxH",
-     {nullptr, "the video's size (640x480; .mp4: 1920x1080), 4:3 centred"}},
-    {"keys",
-     1,
-     CAPTURE,
-     "SCRIPT",
-     {nullptr, "key presses by frame, such as 600:space,1800-1860:p"}},
-    {"data", 1, BOTH, "DIR", {"read the data files from DIR", nullptr}},
-    {"force", 0, CAPTURE, nullptr, {nullptr, "replace an existing output file"}},
-    {"quiet", 0, CAPTURE, nullptr, {nullptr, "show no progress line"}},
-    {"help", 0, BOTH, nullptr, {"show this help and end", nullptr}},
-    {"version", 0, BOTH, nullptr, {"show the version and end", nullptr}},
-};
-
 int bit(OptProgram p) {
     return p == OPT_INTRO ? INTRO : CAPTURE;
 }
@@ -99,58 +61,123 @@ int read_milli(const char *text, int64_t *out) {
     return *out > 0 && *out <= max_seconds_milli;
 }
 
-OptResult take(Options *o, const Option &opt, const char *value) {
-    const char *name = opt.name;
+// Each option's value into the record: OPT_RUN, or OPT_BAD with the problem, or the help
+// and version requests.
+OptResult take_fps(Options *o, const char *value) {
     int64_t a = 0, b = 0;
-    if (!strcmp(name, "fps")) {
-        const char *slash = o->program == OPT_CAPTURE ? strchr(value, '/') : nullptr;
-        if (slash) {
-            std::string num(value, size_t(slash - value));
-            if (!read_int(num.c_str(), 1, 1000000, &a) || !read_int(slash + 1, 1, 1000000, &b) ||
-                a < b || a > 1000 * b)
-                return bad(o, "--fps: \"%s\" is not a rate N/D of 1 to 1000 frames a second",
-                           value);
-        } else {
-            if (!read_int(value, 1, 1000, &a))
-                return bad(o, "--fps: \"%s\" is not a whole number from 1 to 1000", value);
-            b = 1;
-        }
-        o->fps_num = int32_t(a);
-        o->fps_den = int32_t(b);
-    } else if (!strcmp(name, "frames")) {
-        if (!read_int(value, 1, max_frames, &a))
-            return bad(o, "--frames: \"%s\" is not a whole number of 1 or more", value);
-        o->frames = a;
-    } else if (!strcmp(name, "seconds")) {
-        if (!read_milli(value, &a))
-            return bad(o, "--seconds: \"%s\" is not a time above 0 (such as 90 or 12.5)", value);
-        o->seconds_milli = a;
-    } else if (!strcmp(name, "size")) {
-        const char *x = strpbrk(value, "xX");
-        std::string w(value, x ? size_t(x - value) : 0);
-        if (!x || !read_int(w.c_str(), 4, max_side, &a) || !read_int(x + 1, 3, max_side, &b))
-            return bad(o, "--size: \"%s\" is not WIDTHxHEIGHT from 4x3 to 16384x16384", value);
-        o->width = int32_t(a);
-        o->height = int32_t(b);
-    } else if (!strcmp(name, "keys")) {
-        KeyScript script;
-        char why[120];
-        if (!keys_parse(&script, value, why, sizeof why)) return bad(o, "--keys: %s", why);
-        o->keys = value;
-    } else if (!strcmp(name, "data")) {
-        if (!*value) return bad(o, "--data: the folder name is empty", "");
-        o->data = value;
-    } else if (!strcmp(name, "force")) {
-        o->force = 1;
-    } else if (!strcmp(name, "quiet")) {
-        o->quiet = 1;
-    } else if (!strcmp(name, "help")) {
-        return OPT_HELP;
-    } else if (!strcmp(name, "version")) {
-        return OPT_VERSION;
+    const char *slash = o->program == OPT_CAPTURE ? strchr(value, '/') : nullptr;
+    if (slash) {
+        std::string num(value, size_t(slash - value));
+        if (!read_int(num.c_str(), 1, 1000000, &a) || !read_int(slash + 1, 1, 1000000, &b) ||
+            a < b || a > 1000 * b)
+            return bad(o, "--fps: \"%s\" is not a rate N/D of 1 to 1000 frames a second", value);
+    } else {
+        if (!read_int(value, 1, 1000, &a))
+            return bad(o, "--fps: \"%s\" is not a whole number from 1 to 1000", value);
+        b = 1;
     }
+    o->fps_num = int32_t(a);
+    o->fps_den = int32_t(b);
     return OPT_RUN;
 }
+
+OptResult take_frames(Options *o, const char *value) {
+    if (!read_int(value, 1, max_frames, &o->frames))
+        return bad(o, "--frames: \"%s\" is not a whole number of 1 or more", value);
+    return OPT_RUN;
+}
+
+OptResult take_seconds(Options *o, const char *value) {
+    if (!read_milli(value, &o->seconds_milli))
+        return bad(o, "--seconds: \"%s\" is not a time above 0 (such as 90 or 12.5)", value);
+    return OPT_RUN;
+}
+
+OptResult take_size(Options *o, const char *value) {
+    int64_t a = 0, b = 0;
+    const char *x = strpbrk(value, "xX");
+    std::string w(value, x ? size_t(x - value) : 0);
+    if (!x || !read_int(w.c_str(), 4, max_side, &a) || !read_int(x + 1, 3, max_side, &b))
+        return bad(o, "--size: \"%s\" is not WIDTHxHEIGHT from 4x3 to 16384x16384", value);
+    o->width = int32_t(a);
+    o->height = int32_t(b);
+    return OPT_RUN;
+}
+
+OptResult take_keys(Options *o, const char *value) {
+    KeyScript script;
+    char why[120];
+    if (!keys_parse(&script, value, why, sizeof why)) return bad(o, "--keys: %s", why);
+    o->keys = value;
+    return OPT_RUN;
+}
+
+OptResult take_data(Options *o, const char *value) {
+    if (!*value) return bad(o, "--data: the folder name is empty", "");
+    o->data = value;
+    return OPT_RUN;
+}
+
+OptResult take_force(Options *o, const char *) {
+    o->force = 1;
+    return OPT_RUN;
+}
+
+OptResult take_quiet(Options *o, const char *) {
+    o->quiet = 1;
+    return OPT_RUN;
+}
+
+OptResult take_help(Options *, const char *) {
+    return OPT_HELP;
+}
+
+OptResult take_version(Options *, const char *) {
+    return OPT_VERSION;
+}
+
+struct Option {
+    const char *name;
+    int takes_value;
+    int programs;
+    const char *value_name;
+    const char *help[2]; // for the intro programs, for the capture program (null: as the first)
+    OptResult (*take)(Options *o, const char *value); // value: null for an option without one
+};
+
+const Option options[] = {
+    {"fps",
+     1,
+     BOTH,
+     "N",
+     {"start frames on a schedule of N a second (1 to 1000)",
+      "frames a second of the video, N or N/D (default 60)"},
+     take_fps},
+    {"frames",
+     1,
+     BOTH,
+     "N",
+     {"end by itself after N frames", "capture N frames (default: one play of the tune)"},
+     take_frames},
+    {"seconds", 1, CAPTURE, "S", {nullptr, "capture S seconds (such as 90 or 12.5)"}, take_seconds},
+    {"size",
+     1,
+     CAPTURE,
+     "WxH",
+     {nullptr, "the video's size (640x480; .mp4: 1920x1080), 4:3 centred"},
+     take_size},
+    {"keys",
+     1,
+     CAPTURE,
+     "SCRIPT",
+     {nullptr, "key presses by frame, such as 600:space,1800-1860:p"},
+     take_keys},
+    {"data", 1, BOTH, "DIR", {"read the data files from DIR", nullptr}, take_data},
+    {"force", 0, CAPTURE, nullptr, {nullptr, "replace an existing output file"}, take_force},
+    {"quiet", 0, CAPTURE, nullptr, {nullptr, "show no progress line"}, take_quiet},
+    {"help", 0, BOTH, nullptr, {"show this help and end", nullptr}, take_help},
+    {"version", 0, BOTH, nullptr, {"show the version and end", nullptr}, take_version},
+};
 
 const Option *find(OptProgram program, const char *name, size_t length) {
     for (const Option &opt : options)
@@ -204,7 +231,7 @@ OptResult opt_parse(Options *o, OptProgram program, int argc, char *const *argv)
         } else if (eq) {
             return bad(o, "--%s takes no value", opt->name);
         }
-        const OptResult r = take(o, *opt, value);
+        const OptResult r = opt->take(o, value);
         if (r == OPT_BAD) return r;
         if (r != OPT_RUN && early == OPT_RUN) early = r;
     }

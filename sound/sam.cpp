@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/byte_order.h"
 #include "platform/safe_file.h"
 
 const ModuleId sam_module = {"SAM", "20080410", "KV"};
@@ -218,8 +219,8 @@ char sam_read_wav(SampleFile *s) {
     const size_t got = fread(h, 1, sizeof h, s->file);
     (void)got;
     if (ferror(s->file)) return refuse_closing(s);
-    const int format = h[20] | h[21] << 8;
-    const int depth = static_cast<int16_t>(h[34] | h[35] << 8);
+    const int format = le_get16(h + 20);
+    const int depth = static_cast<int16_t>(le_get16(h + 34));
     if (!tag_matches(h, 4, "RIFF") || !tag_matches(h + 8, 4, "WAVE") ||
         !tag_matches(h + 12, 3, "fmt") || format != 1 || !tag_matches(h + 36, 4, "data"))
         return refuse_closing(s);
@@ -228,7 +229,7 @@ char sam_read_wav(SampleFile *s) {
     if (depth != 8 && depth != 16) return refuse_closing(s);
     SampleBuffer *b = smp_new();
     if (!b) return refuse_closing(s);
-    const uint32_t size = h[40] | h[41] << 8 | h[42] << 16 | static_cast<uint32_t>(h[43]) << 24;
+    const uint32_t size = le_get32(h + 40);
     const uint32_t values = size / (depth / 8);
     for (uint32_t i = 0; i < values; i++) {
         const int lo = fgetc(s->file);
@@ -242,7 +243,7 @@ char sam_read_wav(SampleFile *s) {
         if (!append(b, v)) break;
     }
     if (!finish_reading(s, b)) return refuse_closing(s);
-    s->channels = static_cast<int16_t>(h[22] | h[23] << 8);
+    s->channels = static_cast<int16_t>(le_get16(h + 22));
     s->depth = depth;
     s->sign = depth == 8 ? 'u' : 's';
     s->order = 'l';
@@ -373,6 +374,131 @@ Word read_word(SamInput *in, int first) {
 
 } // namespace
 
+namespace {
+
+// What a SAM header says, as far as it has been read.
+struct SamHeader {
+    bool marker, form, sign; // "SAM", the format letter and the sign letter seen
+    // Depth, count and channels: a number labelled by a word ("bits", "chanels") fills its
+    // own slot, any other number the first empty one.
+    int slot[3];
+    bool filled[3];
+    int label; // the slot the last word named, or -1
+    char format_letter, sign_letter, order_letter;
+
+    bool complete() const { return marker && form && sign && filled[0] && filled[1] && filled[2]; }
+};
+
+// A number of the header into its slot; c is its first character (a non-digit gives 0).
+// False at the end of the file.
+bool take_number(SamInput *in, SamHeader *h, int c) {
+    int value = 0;
+    if (is_digit(c)) {
+        for (; is_digit(c); c = in->header_get())
+            value = value > (INT_MAX - 9) / 10 ? INT_MAX : value * 10 + (c - '0');
+        if (c == EOF) return false; // the character after the digits
+    }
+    int k = h->label >= 0 && !h->filled[h->label] ? h->label : 0;
+    while (k < 3 && h->filled[k]) k++;
+    if (k < 3) {
+        h->slot[k] = value;
+        h->filled[k] = true;
+    }
+    h->label = -1;
+    return true;
+}
+
+// One token of the header, starting with c: a word, a comment, the marker, a letter or a
+// number. False at the end of the file.
+bool take_token(SamInput *in, SamHeader *h, int c) {
+    const Word word = is_letter(c) ? read_word(in, c) : Word::none;
+    if (word == Word::binary || word == Word::ascii) {
+        if (!h->form) h->format_letter = word == Word::binary ? 'b' : 'a';
+        h->form = true;
+    } else if (word == Word::is_signed || word == Word::is_unsigned) {
+        if (!h->sign) h->sign_letter = word == Word::is_signed ? 's' : 'u';
+        h->sign = true;
+    } else if (word == Word::little || word == Word::big) {
+        h->order_letter = word == Word::little ? 'l' : 'm';
+    } else if (word == Word::bits || word == Word::channels) {
+        h->label = word == Word::bits ? 0 : 2;
+    } else if (word == Word::endian) {
+    } else if (c == '#') {
+        do c = in->header_get();
+        while (c != EOF && c != '\n');
+        if (c == EOF) return false;
+    } else if ((c == 'S' || c == 's') && !h->marker) {
+        c = in->header_get();
+        if (c == EOF) return false;
+        if (c == 'A' || c == 'a') {
+            c = in->header_get();
+            if (c == EOF) return false;
+            h->marker = c == 'M' || c == 'm';
+        }
+    } else if ((c == 'a' || c == 'b' || c == 'A' || c == 'B') && !h->form) {
+        h->format_letter = static_cast<char>(c);
+        h->form = true;
+    } else if ((c == 's' || c == 'u' || c == 'S' || c == 'U') && !h->sign) {
+        h->sign_letter = static_cast<char>(c);
+        h->sign = true;
+    } else {
+        return take_number(in, h, c);
+    }
+    return true;
+}
+
+// The header, in the compact form or the long one. False when the file ends first.
+bool read_sam_header(SamInput *in, SamHeader *h) {
+    *h = SamHeader{};
+    h->label = -1;
+    h->order_letter = 'm';
+    int compact_count, compact_width;
+    if (read_compact_header(in, &compact_count, &compact_width)) {
+        h->marker = h->form = h->sign = true;
+        h->format_letter = 'b';
+        h->sign_letter = 's';
+        h->slot[0] = compact_width;
+        h->slot[1] = compact_count;
+        h->slot[2] = 1;
+        h->filled[0] = h->filled[1] = h->filled[2] = true;
+    }
+    while (!h->complete()) {
+        const int c = header_char(in);
+        if (c == EOF || !take_token(in, h, c)) return false;
+    }
+    return true;
+}
+
+// count decimal values, each after whatever non-digits come before it. Returns true when
+// the file ended before or right after a number (that number is dropped).
+bool read_ascii_values(SamInput *in, SampleBuffer *b, int count, bool extend) {
+    for (int i = 0; i < count; i++) {
+        int c, before = 0;
+        while ((c = in->get()) != EOF && !is_digit(c)) before = c;
+        uint32_t v = 0;
+        for (; is_digit(c); c = in->get()) v = v * 10 + static_cast<uint32_t>(c - '0');
+        if (c == EOF) return true;
+        // A minus sign right before the digits counts when the values are signed.
+        if (extend && before == '-') v = 0u - v;
+        if (!append(b, static_cast<int32_t>(v))) break;
+    }
+    return false;
+}
+
+void read_binary_values(SamInput *in, SampleBuffer *b, int count, int depth, bool extend,
+                        bool little) {
+    const int width = depth <= 8 ? 1 : depth <= 16 ? 2 : depth <= 24 ? 3 : 4;
+    for (int i = 0; i < count; i++) {
+        uint32_t v;
+        if (!read_value([in] { return in->get(); }, width, little, &v)) break;
+        int32_t value = static_cast<int32_t>(v);
+        if (extend) value = sam_sign_extend(value, 8 * width);
+        if (!append(b, value)) break;
+    }
+}
+
+} // namespace
+
 char sam_read_sam(SampleFile *s) {
     if (!s) {
         sam_error();
@@ -382,111 +508,27 @@ char sam_read_sam(SampleFile *s) {
     SamInput in{s->file};
     // The header's values reach the record only once the header is complete and readable,
     // so that a failed attempt leaves the description for the next reader of sam_load.
-    bool marker = false, form = false, sign = false;
-    // Depth, count and channels: a number labelled by a word ("bits", "chanels") fills its
-    // own slot, any other number the first empty one.
-    int slot[3] = {};
-    bool filled[3] = {};
-    int label = -1;
-    char format_letter = 0, sign_letter = 0, order_letter = 'm';
-    int compact_count, compact_width;
-    if (read_compact_header(&in, &compact_count, &compact_width)) {
-        marker = form = sign = true;
-        format_letter = 'b';
-        sign_letter = 's';
-        slot[0] = compact_width;
-        slot[1] = compact_count;
-        slot[2] = 1;
-        filled[0] = filled[1] = filled[2] = true;
-    }
-    while (!(marker && form && sign && filled[0] && filled[1] && filled[2])) {
-        int c = header_char(&in);
-        if (c == EOF) return refuse_closing(s);
-        const Word word = is_letter(c) ? read_word(&in, c) : Word::none;
-        if (word == Word::binary || word == Word::ascii) {
-            if (!form) format_letter = word == Word::binary ? 'b' : 'a';
-            form = true;
-        } else if (word == Word::is_signed || word == Word::is_unsigned) {
-            if (!sign) sign_letter = word == Word::is_signed ? 's' : 'u';
-            sign = true;
-        } else if (word == Word::little || word == Word::big) {
-            order_letter = word == Word::little ? 'l' : 'm';
-        } else if (word == Word::bits || word == Word::channels) {
-            label = word == Word::bits ? 0 : 2;
-        } else if (word == Word::endian) {
-        } else if (c == '#') {
-            do c = in.header_get();
-            while (c != EOF && c != '\n');
-            if (c == EOF) return refuse_closing(s);
-        } else if ((c == 'S' || c == 's') && !marker) {
-            c = in.header_get();
-            if (c == EOF) return refuse_closing(s);
-            if (c == 'A' || c == 'a') {
-                c = in.header_get();
-                if (c == EOF) return refuse_closing(s);
-                marker = c == 'M' || c == 'm';
-            }
-        } else if ((c == 'a' || c == 'b' || c == 'A' || c == 'B') && !form) {
-            format_letter = static_cast<char>(c);
-            form = true;
-        } else if ((c == 's' || c == 'u' || c == 'S' || c == 'U') && !sign) {
-            sign_letter = static_cast<char>(c);
-            sign = true;
-        } else {
-            int value = 0;
-            if (is_digit(c)) {
-                for (; is_digit(c); c = in.header_get())
-                    value = value > (INT_MAX - 9) / 10 ? INT_MAX : value * 10 + (c - '0');
-                if (c == EOF) return refuse_closing(s); // the character after the digits
-            }
-            int k = label >= 0 && !filled[label] ? label : 0;
-            while (k < 3 && filled[k]) k++;
-            if (k < 3) {
-                slot[k] = value;
-                filled[k] = true;
-            }
-            label = -1;
-        }
-    }
-    const int depth = slot[0], count = slot[1], channels = slot[2];
-    const bool binary = format_letter == 'b' || format_letter == 'B';
-    const bool ascii = format_letter == 'a' || format_letter == 'A';
+    SamHeader h;
+    if (!read_sam_header(&in, &h)) return refuse_closing(s);
+    const int depth = h.slot[0], count = h.slot[1], channels = h.slot[2];
+    const bool binary = h.format_letter == 'b' || h.format_letter == 'B';
+    const bool ascii = h.format_letter == 'a' || h.format_letter == 'A';
     // Binary values are at most four bytes wide; a wider depth can't be read.
     if (binary && depth > 32) return refuse_closing(s);
     SampleBuffer *b = smp_new();
     if (!b) return refuse_closing(s);
-    const bool extend = sign_letter == 's' || sign_letter == 'S';
+    const bool extend = h.sign_letter == 's' || h.sign_letter == 'S';
     bool cut_short = false;
-    if (ascii) {
-        for (int i = 0; i < count; i++) {
-            int c, before = 0;
-            while ((c = in.get()) != EOF && !is_digit(c)) before = c;
-            uint32_t v = 0;
-            for (; is_digit(c); c = in.get()) v = v * 10 + static_cast<uint32_t>(c - '0');
-            if (c == EOF) { // before or directly after a number: that number is dropped
-                cut_short = true;
-                break;
-            }
-            // A minus sign right before the digits counts when the values are signed.
-            if (extend && before == '-') v = 0u - v;
-            if (!append(b, static_cast<int32_t>(v))) break;
-        }
-    } else if (binary) {
-        const int width = depth <= 8 ? 1 : depth <= 16 ? 2 : depth <= 24 ? 3 : 4;
-        for (int i = 0; i < count; i++) {
-            uint32_t v;
-            if (!read_value([&in] { return in.get(); }, width, order_letter == 'l', &v)) break;
-            int32_t value = static_cast<int32_t>(v);
-            if (extend) value = sam_sign_extend(value, 8 * width);
-            if (!append(b, value)) break;
-        }
-    }
+    if (ascii)
+        cut_short = read_ascii_values(&in, b, count, extend);
+    else if (binary)
+        read_binary_values(&in, b, count, depth, extend, h.order_letter == 'l');
     if (!finish_reading(s, b)) return refuse_closing(s);
     s->depth = depth;
     s->channels = channels;
-    s->format = format_letter;
-    s->sign = sign_letter;
-    s->order = order_letter;
+    s->format = h.format_letter;
+    s->sign = h.sign_letter;
+    s->order = h.order_letter;
     if (cut_short) sam_error();
     return 1;
 }

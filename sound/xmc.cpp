@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "platform/safe_file.h"
 
 namespace {
@@ -29,10 +30,10 @@ unsigned u8(const Bytes &b, size_t at) {
     return b.p[at];
 }
 unsigned u16(const Bytes &b, size_t at) {
-    return b.p[at] | unsigned(b.p[at + 1]) << 8;
+    return le_get16(b.p + at);
 }
 uint32_t u32(const Bytes &b, size_t at) {
-    return u16(b, at) | uint32_t(u16(b, at + 2)) << 16;
+    return le_get32(b.p + at);
 }
 bool has(const Bytes &b, size_t at, uint64_t n) {
     return at <= b.size && n <= b.size - at;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +17,9 @@
 #include <vector>
 
 #include "capture/capture.h"
-#include "run/data_dir.h"
-#include "intro/intro_music.h"
 #include "capture/media_out.h"
+#include "intro/intro_music.h"
+#include "run/data_dir.h"
 #include "tests/golden_frames.h"
 #include "tests/intro_fixture.h"
 #include "tests/xm_fixture.h"
@@ -383,23 +384,48 @@ TEST_F(CaptureFailure, AFolderThatCannotBeWrittenIsRefusedBeforeAnyFrame) {
     }
 }
 
-// Stopped from outside, during the sound and during the frames: the partial files go.
-TEST_F(CaptureFailure, AStopSignalRemovesWhatWasMade) {
+// Stopped from outside, during the sound and during the frames: the partial files go, and
+// the program ends by the signal that stopped it, so that a calling shell or loop sees it.
+TEST_F(CaptureFailure, AStopSignalRemovesWhatWasMadeAndEndsByIt) {
     const struct {
-        const char *args;
-        const char *signal;
-        int status;
+        std::vector<std::string> args;
+        const char *appears; // the file whose coming shows the stage under way
+        int signal;
     } cases[] = {
-        {"--frames 100000000 --size 4x3 a.y4m", "TERM", 128 + 15}, // still mixing
-        {"--frames 100000 a.mkv", "INT", 128 + 2},                 // composing
+        {{"--frames", "100000000", "--size", "4x3", "a.y4m"}, "a.wav", SIGTERM}, // mixing
+        {{"--frames", "100000", "a.mkv"}, "a.mkv", SIGINT},                      // composing
+        {{"--frames", "100000", "a.mkv"}, "a.mkv", SIGHUP},
     };
     for (const auto &c : cases) {
-        const Outcome r = run(dir, capture(c.args) + " & pid=$!; sleep 1.5; kill -" + c.signal +
-                                       " $pid; wait $pid; exit $?");
-        EXPECT_EQ(r.status, c.status) << c.args;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_NE(r.err.find("stopped"), std::string::npos) << r.err;
-        EXPECT_TRUE(folder_files(dir).empty()) << c.args;
+        const std::string err = dir + "/../stderr-" + std::to_string(c.signal) + ".txt";
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0 || !freopen(err.c_str(), "w", stderr)) _exit(120);
+            for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL); // whatever ctest had
+            std::vector<std::string> words = {program, "--data", data, "--quiet"};
+            words.insert(words.end(), c.args.begin(), c.args.end());
+            std::vector<char *> argv;
+            for (std::string &w : words) argv.push_back(w.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(121);
+        }
+        // The stage has begun once its file is there (or the program has ended early).
+        const std::string appears = dir + "/" + c.appears;
+        int status = 0;
+        pid_t ended = 0;
+        while (!fs::exists(appears) && (ended = waitpid(pid, &status, WNOHANG)) == 0) usleep(10000);
+        ASSERT_EQ(ended, 0) << "ended before " << c.appears << " came";
+        kill(pid, c.signal);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+            << c.signal << ": status " << status;
+        const std::string said = read_file(err);
+        unlink(err.c_str());
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("stopped"), std::string::npos) << said;
+        EXPECT_TRUE(folder_files(dir).empty()) << c.appears;
     }
 }
 

@@ -120,3 +120,58 @@ scene_shot() {
         sleep 1
     done
 }
+
+# shot_frame CHECKER DATA NAME SPRITES: a screenshot of $win as $work/NAME.ppm, judged by
+# the screenshot checker, whose status it returns; sets frame to the frame number the
+# picture shows (modulo 15360), or to "" when the checker cannot tell it.
+shot_frame() {
+    frame=""
+    /usr/bin/import -window "$win" -depth 8 "ppm:$work/$3.ppm" 2>/dev/null || return 1
+    "$1" "$2" "$work/$3.ppm" "$4" >"$work/$3.log" 2>&1
+    rc=$?
+    frame=$(sed -n 's/^frame \([0-9]*\) (mod 15360).*/\1/p' "$work/$3.log")
+    return "$rc"
+}
+
+# shows CHECKER DATA NAME SPRITES [FRAMES]: waits (30 s at most) for the scene with the
+# sprites as asked, and for it to stay so until FRAMES (6 unless given) frames later, so
+# that what a key did has settled. The text scrolls in from the right edge and the checker
+# needs some of it to tell the frame, which a slow start may not have yet. Returns 1, after
+# the checker's last words, when the scene never shows so.
+shows() {
+    settle=${5:-6}
+    deadline=$(($(date +%s) + 30))
+    seen=""
+    while [ "$(date +%s)" -lt "$deadline" ] && running; do
+        if shot_frame "$1" "$2" "$3" "$4" && [ -n "$frame" ]; then
+            [ -n "$seen" ] || seen=$frame
+            [ $(((frame - seen + 15360) % 15360)) -lt "$settle" ] || {
+                cat "$work/$3.log"
+                return 0
+            }
+        else
+            seen=""
+        fi
+        sleep 0.05
+    done
+    cat "$work/$3.log"
+    return 1
+}
+
+# frames_pass N: waits (10 s at most) until the window $win has shown N new pictures, each
+# screenshot differing from the one before (every frame draws new noise dots). Once the
+# program has shown frames after an event was sent, it has read the event.
+frames_pass() {
+    n=0
+    deadline=$(($(date +%s) + 10))
+    timeout 5 /usr/bin/import -window "$win" -depth 8 "ppm:$work/pass-a.ppm" 2>/dev/null || return 1
+    while [ "$n" -lt "$1" ]; do
+        [ "$(date +%s)" -lt "$deadline" ] && running || return 1
+        timeout 5 /usr/bin/import -window "$win" -depth 8 "ppm:$work/pass-b.ppm" 2>/dev/null ||
+            return 1
+        if ! cmp -s "$work/pass-a.ppm" "$work/pass-b.ppm"; then
+            n=$((n + 1))
+            mv "$work/pass-b.ppm" "$work/pass-a.ppm"
+        fi
+    done
+}

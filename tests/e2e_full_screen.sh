@@ -54,7 +54,11 @@ pid=$!
 wait_window KLOV4400 || exit 1
 # Made active as a person's click would; then several frames are shown.
 timeout 10 xdotool windowactivate --sync "$win" 2>/dev/null || echo "note: $win was not activated"
-sleep 1
+i=0
+until [ -n "$(covering)" ] || [ "$i" -ge 100 ] || ! running; do
+    i=$((i + 1))
+    sleep 0.1
+done
 
 if [ -n "$(covering)" ]; then
     pass "a window covers the whole ${screen_w} x $screen_h screen"
@@ -88,14 +92,15 @@ shown_at() {
     done
     return 0
 }
-# A few screenshots, in case one catches the screen while a frame is being put there; more
-# while the text, which scrolls in from the right edge, is too short for the checker.
+# Screenshots until one shows the frame (30 s at most): the first frames may not be there
+# yet, a shot may catch the screen while a frame is being put there, and the text, which
+# scrolls in from the right edge, may still be too short for the checker.
 shown=""
 try=0
-while [ -z "$shown" ] && { [ "$try" -lt 3 ] || { [ "$try" -lt 20 ] &&
-    grep -q '^text line in the bar colours' "$work/check.log"; }; }; do
+deadline=$(($(date +%s) + 30))
+while [ -z "$shown" ] && [ "$(date +%s)" -lt "$deadline" ] && running; do
     try=$((try + 1))
-    [ "$try" = 1 ] || { sleep 0.5; import -window root "$work/full.png"; }
+    [ "$try" = 1 ] || { sleep 0.1; import -window root "$work/full.png"; }
     if shown_at 640 480; then
         shown=own
     elif shown_at "$scaled_w" "$scaled_h"; then

@@ -24,16 +24,22 @@ start() {
     (cd "$work/run" && exec "$1") >"$work/out" 2>"$work/err" &
     pid=$!
     wait_window "$name" || return 1
-    # Several frames have been shown before the tests look at the window.
-    sleep 0.5
-    return 0
+    # Frames have been shown before the tests look at the window.
+    frames_pass 2
 }
 
 # Without a window manager, keys go to the window under the pointer. (No --sync: it waits
 # for a motion that never comes when the pointer is there already.)
 point_at() {
     xdotool mousemove --window "$1" 320 240 2>/dev/null
-    sleep 0.2
+    at=$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
+    want="$((${at%% *} + 320)) $((${at#* } + 240))"
+    i=0
+    until [ "$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | tr '\n' ' ')" = "$want " ] ||
+        [ "$i" -ge 100 ]; do
+        i=$((i + 1))
+        sleep 0.1
+    done
 }
 
 stop() {
@@ -47,9 +53,8 @@ stop() {
 # hold KEYS: holds the keys long enough for many frames to see them.
 hold() {
     xdotool keydown "$1"
-    sleep 0.3
+    sleep 0.3 # the hold itself
     xdotool keyup "$1"
-    sleep 0.1
 }
 
 # klov4402: a 640 x 480 window named by its caption, showing the scene.
@@ -89,11 +94,12 @@ for quit in q shift+q Escape; do
     point_at "$win"
     for key in $others; do
         hold "$key"
+        frames_pass 2 # the key has been read
     done
     "$close_request" "$win"
     rc=$?
     [ "$rc" = 0 ] || fail "the close request could not be sent ($rc)"
-    sleep 0.5
+    frames_pass 3 # frames after the request: it has been read
     if running; then
         pass "${others:+other keys and }the close request: klov4402 goes on ($quit next)"
     else

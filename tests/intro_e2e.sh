@@ -16,23 +16,14 @@ cp "$data"/*.xm "$work"/ 2>/dev/null || echo "no tune in $data: the intro runs s
 pid=$!
 wait_window KLOV4402 || fail_now "no KLOV4402 window"
 xdotool windowfocus --sync "$win" || fail_now "cannot focus the window"
-sleep 1
 
-shoot() {
-    /usr/bin/import -window "$win" -depth 8 "ppm:$work/$1.ppm" || fail_now "no screenshot"
-}
-
-scene_shot "$checker" "$data" start 0 || fail_now "the first screenshot (no sprites)"
+shows "$checker" "$data" start 0 || fail_now "the first screenshots (no sprites)"
 
 xdotool keydown space
-sleep 0.01
+sleep 0.01 # the tap itself
 xdotool keyup space
-# A loaded machine may show the frame late; a lost tap leaves the sprites off in every shot.
-tries=0
-until sleep 0.5 && shoot space && "$checker" "$data" "$work/space.ppm" 1; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 4 ] || fail_now "a 10 ms Space tap did not show the sprites"
-done
+# A lost tap leaves the sprites off in every shot.
+shows "$checker" "$data" space 1 || fail_now "a 10 ms Space tap did not show the sprites"
 
 end_on q
 [ "$status" = 0 ] || fail_now "exit status $status after Q"

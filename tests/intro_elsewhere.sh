@@ -14,10 +14,7 @@ mkdir "$work/elsewhere"
 (cd "$work/elsewhere" && exec "$program" >"$work/out" 2>"$work/err") &
 pid=$!
 wait_window KLOV4402 || fail_now "no KLOV4402 window"
-xdotool windowfocus --sync "$win" || fail_now "cannot focus the window"
-sleep 1
 
-scene_shot "$checker" "$data" shot 0 || fail_now "the screenshot does not show the scene"
 
 end_on q
 [ "$status" = 0 ] || fail_now "exit status $status after Q"

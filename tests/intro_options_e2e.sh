@@ -3,7 +3,8 @@
 #   intro_options_e2e.sh <klov4402> <intro_screenshot_check> <scroll_position> <data folder>
 #                        [<most processor time, per mille of a core, or - for no limit>]
 # --fps 60 keeps 55 to 65 frames a second at under 10 % of a core (a sanitizer build is
-# allowed more, as long as it plainly sleeps); --frames ends by itself;
+# allowed more, as long as it plainly sleeps), measured once the scene shows, by the frame
+# numbers two screenshots show; --frames ends by itself;
 # a copy of the program beside its data starts from any folder; a --data folder without
 # the files, and a start with no display, stop at once with one line; one Space press of
 # 300 ms toggles the sprites once; a held P speeds the text up in every frame; at 4 frames
@@ -32,46 +33,64 @@ start() {
     pid=$!
     wait_window KLOV4402 || return 1
     xdotool mousemove --window "$win" 320 240 2>/dev/null
-    sleep 0.5
 }
 shoot() {
     /usr/bin/import -window "$win" -depth 8 "ppm:$work/$1.ppm"
 }
-# run_frames N: runs the copy for N frames at 60 a second; sets status and took (ms).
-run_frames() {
-    t0=$(now_ms)
-    (cd "$work/elsewhere" && exec timeout 60 "$app" --fps 60 --frames "$1") >"$work/out" 2>"$work/err"
-    status=$?
-    took=$(($(now_ms) - t0))
-}
-
-# 1. Pacing: 360 frames more take 6 s more; the processor time of a running copy over 3 s.
-run_frames 60
-short=$took
-short_status=$status
-run_frames 420
-if [ "$short_status" -ne 0 ] || [ "$status" -ne 0 ]; then
-    fail "--frames ended with status $short_status and $status"
-    cat "$work/err" >&2
+# 1. --frames ends by itself, with status 0.
+(cd "$work/elsewhere" && exec timeout 60 "$app" --fps 60 --frames 60) >"$work/out" 2>"$work/err"
+status=$?
+if [ "$status" -eq 0 ]; then
+    pass "--frames 60 ended by itself with status 0"
 else
-    pass "--frames 60 and --frames 420 ended by themselves with status 0"
-    rate=$((360 * 1000 * 10 / (took - short))) # tenths of a frame a second
-    if [ "$rate" -ge 550 ] && [ "$rate" -le 650 ]; then
-        pass "--fps 60 gave $((rate / 10)).$((rate % 10)) frames a second"
-    else
-        fail "--fps 60 gave $((rate / 10)).$((rate % 10)) frames a second (420 frames: $took ms, 60: $short ms)"
-    fi
+    fail "--frames 60 ended with status $status"
+    cat "$work/err" >&2
 fi
 
 if start --fps 60; then
     pass "the copy beside its data started from another folder"
+
+    # 2. The scene, from the unrelated folder.
+    if shows "$checker" "$data" start 0; then
+        pass "the scene shows, without sprites"
+    else
+        fail "the first screenshots are not the scene without sprites"
+    fi
+
+    # Pacing, over a window that starts once the scene shows: the frames between two
+    # screenshots and the processor time between them. A screenshot takes a while on a
+    # loaded machine, and its frame was on the screen at some moment while it was taken:
+    # the rate lies between the frames over the longest and over the shortest span the
+    # shots allow, and that range must meet 55 to 65.
     ticks=$(getconf CLK_TCK)
     cpu() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+    a0=$(now_ms)
+    shot_frame "$checker" "$data" rate0 0
+    f0=$frame
+    a1=$(now_ms)
     c0=$(cpu)
-    t0=$(now_ms)
-    sleep 3
+    sleep 4 # the measuring window
     c1=$(cpu)
-    t1=$(now_ms)
+    b0=$(now_ms)
+    shot_frame "$checker" "$data" rate1 0
+    f1=$frame
+    b1=$(now_ms)
+    t0=$(((a0 + a1) / 2))
+    t1=$(((b0 + b1) / 2))
+    if [ -n "$f0" ] && [ -n "$f1" ]; then
+        n=$(((f1 - f0 + 15360) % 15360))
+        rate=$((n * 1000 * 10 / (t1 - t0))) # tenths of a frame a second
+        low=$((n * 1000 * 10 / (b1 - a0)))
+        high=$((n * 1000 * 10 / (b0 - a1)))
+        said="$((rate / 10)).$((rate % 10)) frames a second ($n frames in $((t1 - t0)) ms; $((low / 10)) to $((high / 10)) as the shots allow)"
+        if [ "$low" -le 650 ] && [ "$high" -ge 550 ]; then
+            pass "--fps 60 gave $said"
+        else
+            fail "--fps 60 gave $said"
+        fi
+    else
+        fail "the pacing screenshots do not tell their frames: $(cat "$work/rate0.log" "$work/rate1.log")"
+    fi
     # Per mille of one core.
     load=$(((c1 - c0) * 1000 * 1000 / ticks / (t1 - t0)))
     if [ "$most_load" = - ]; then
@@ -82,22 +101,12 @@ if start --fps 60; then
         fail "--fps 60 used $((load / 10)).$((load % 10)) % of a core"
     fi
 
-    # 2. The scene, from the unrelated folder.
-    shoot start
-    if "$checker" "$data" "$work/start.ppm" 0; then
-        pass "the scene shows, without sprites"
-    else
-        fail "the first screenshot is not the scene without sprites"
-    fi
-
     # 3. A Space press of 300 ms (18 frames) toggles the sprites once, and again once.
     for expect in 1 0; do
         xdotool keydown space
-        sleep 0.3
+        sleep 0.3 # the press itself
         xdotool keyup space
-        sleep 0.3
-        shoot "space$expect"
-        if "$checker" "$data" "$work/space$expect.ppm" "$expect"; then
+        if shows "$checker" "$data" "space$expect" "$expect" >/dev/null; then
             pass "a 300 ms Space press left the sprites $( [ $expect = 1 ] && echo on || echo off)"
         else
             fail "a 300 ms Space press did not toggle the sprites once (expected $expect)"
@@ -105,20 +114,24 @@ if start --fps 60; then
     done
 
     # 4. P held for half a second: the text then runs at 30 or more pixels a frame. Two
-    # pictures one second apart tell the speed: about 60 pixels before, over 900 after.
+    # pictures about a second apart tell the speed (in pixels a second, by the times of the
+    # shots): about 60 pixels before, over 900 after.
     distance() {
+        ta=$(now_ms)
         shoot "$1a"
-        sleep 1
+        sleep 1 # the measuring window
+        tb=$(now_ms)
         shoot "$1b"
         a=$("$locate" "$data" "$work/$1a.ppm") && b=$("$locate" "$data" "$work/$1b.ppm") ||
             return 1
-        d=$(((b - a + 7192) % 7192))
+        d=$((((b - a + 7192) % 7192) * 1000 / (tb - ta)))
     }
     if distance slow; then
         slow=$d
         xdotool keydown p
-        sleep 0.5
+        sleep 0.5 # the hold itself
         xdotool keyup p
+        shows "$checker" "$data" held 0 >/dev/null # the key has been seen
         if distance fast; then
             if [ "$slow" -ge 30 ] && [ "$slow" -le 120 ] && [ "$d" -ge 900 ]; then
                 pass "a held P sped the text from $slow to $d pixels a second"
@@ -189,16 +202,14 @@ if start --fps 4; then
     # The text scrolls in from the right edge and the checker needs some of it to tell the
     # frame: a held P brings it in within a few frames instead of a minute.
     xdotool keydown p
-    sleep 2
+    sleep 2 # the hold itself
     xdotool keyup p
-    sleep 1
+    shows "$checker" "$data" in 0 2 >/dev/null || fail "no scene at --fps 4"
     for expect in 1 0; do
         xdotool keydown space
-        sleep 0.03
+        sleep 0.03 # the tap itself, shorter than a frame
         xdotool keyup space
-        sleep 0.8
-        shoot "tap$expect"
-        if "$checker" "$data" "$work/tap$expect.ppm" "$expect"; then
+        if shows "$checker" "$data" "tap$expect" "$expect" 2 >/dev/null; then
             pass "at --fps 4 a 30 ms Space tap left the sprites $( [ $expect = 1 ] && echo on || echo off)"
         else
             fail "at --fps 4 a 30 ms Space tap did not toggle the sprites once (expected $expect)"

@@ -156,6 +156,18 @@ TEST_F(PlatformTest, AChildReadsThePipeAndTellsHowItEnded) {
         EXPECT_EQ(child.id, 0);
         EXPECT_NE(read(log).find("through the pipe"), std::string::npos) << status;
     }
+    // Stopped while it still reads: its pipe closed after the stop, it ends, not with 0.
+    const char *reads[] = {shell, windows ? "/c" : "-c", windows ? "more" : "cat", nullptr};
+    PlatChild child;
+    char why[200] = {};
+    FILE *in = plat_child_start(&child, reads, log.c_str(), why, sizeof why);
+    ASSERT_NE(in, nullptr) << why;
+    fputs("more to read\n", in);
+    plat_child_stop(&child);
+    fclose(in);
+    char how[64] = {};
+    EXPECT_FALSE(plat_child_wait(&child, how, sizeof how));
+    EXPECT_EQ(child.id, 0);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
+
 // The file's bytes; empty when it cannot be read.
 inline std::vector<uint8_t> bytes_read(const std::string &path) {
     std::vector<uint8_t> bytes;
@@ -19,16 +21,14 @@ inline std::vector<uint8_t> bytes_read(const std::string &path) {
 }
 
 inline unsigned bytes_get16(const std::vector<uint8_t> &b, size_t at) {
-    return b[at] | unsigned(b[at + 1]) << 8;
+    return le_get16(b.data() + at);
 }
 inline uint32_t bytes_get32(const std::vector<uint8_t> &b, size_t at) {
-    return bytes_get16(b, at) | uint32_t(bytes_get16(b, at + 2)) << 16;
+    return le_get32(b.data() + at);
 }
 inline void bytes_put16(std::vector<uint8_t> *b, size_t at, unsigned v) {
-    (*b)[at] = uint8_t(v);
-    (*b)[at + 1] = uint8_t(v >> 8);
+    le_put16(b->data() + at, uint16_t(v));
 }
 inline void bytes_put32(std::vector<uint8_t> *b, size_t at, uint32_t v) {
-    bytes_put16(b, at, v & 0xFFFF);
-    bytes_put16(b, at + 2, v >> 16);
+    le_put32(b->data() + at, v);
 }

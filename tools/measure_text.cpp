@@ -12,10 +12,10 @@
 
 #include "effects/font.h"
 #include "image/img.h"
-#include "run/data_dir.h"
 #include "intro/intro.h"
 #include "intro/intro_scene.h"
 #include "intro/scroll_text.h"
+#include "run/data_dir.h"
 
 namespace {
 
