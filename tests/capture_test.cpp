@@ -48,8 +48,8 @@ TEST(CaptureSamples, EachFrameGetsItsShareAndTheRemainderIsCarried) {
         EXPECT_EQ(high, c.high) << c.num << "/" << c.den;
     }
     // Far into a long capture the sum still comes out exact.
-    const int64_t far = int64_t{1} << 36;
-    EXPECT_EQ(cap_samples_in_frame(60000, 1001, far), (far + 1) * 48048 / 60 - far * 48048 / 60);
+    const int64_t late = int64_t{1} << 36;
+    EXPECT_EQ(cap_samples_in_frame(60000, 1001, late), (late + 1) * 48048 / 60 - late * 48048 / 60);
 }
 
 TEST(CaptureSamples, SecondsBecomeTheNearestWholeFrameCount) {
