@@ -1,8 +1,5 @@
 #include "capture/capture.h"
 
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,10 +7,11 @@
 
 #include "capture/media_out.h"
 #include "intro/render.h"
+#include "platform/platform.h"
+#include "platform/stop_signal.h"
 #include "run/data_dir.h"
 #include "run/options.h"
 #include "run/pace.h"
-#include "run/stop_signal.h"
 
 const ModuleId cap_module = {"CAP", "20261211", "KV"};
 
@@ -63,18 +61,41 @@ int stopped(MediaOut *out, const char *name) {
     return stop_exit(1);
 }
 
+// floor((a * b + add) / c) for c below 2^63, exactly, for a result that fits in 64 bits,
+// without a 128-bit type (not every target has one): the sum in two 64-bit halves, then
+// long division a bit at a time.
+uint64_t mul_div(uint64_t a, uint64_t b, uint64_t add, uint64_t c) {
+    const uint64_t a_lo = a & 0xFFFFFFFF, a_hi = a >> 32, b_lo = b & 0xFFFFFFFF, b_hi = b >> 32;
+    const uint64_t ll = a_lo * b_lo, lh = a_lo * b_hi, hl = a_hi * b_lo;
+    const uint64_t mid = (ll >> 32) + (lh & 0xFFFFFFFF) + (hl & 0xFFFFFFFF);
+    uint64_t lo = (ll & 0xFFFFFFFF) | (mid << 32);
+    uint64_t hi = a_hi * b_hi + (lh >> 32) + (hl >> 32) + (mid >> 32);
+    lo += add;
+    hi += lo < add; // the carry
+    uint64_t q = 0, r = 0;
+    for (int bit = 127; bit >= 0; bit--) {
+        r = r << 1 | ((bit >= 64 ? hi >> (bit - 64) : lo >> bit) & 1);
+        q <<= 1;
+        if (r >= c) {
+            r -= c;
+            q |= 1;
+        }
+    }
+    return q;
+}
+
 } // namespace
 
 int32_t cap_samples_in_frame(int32_t fps_num, int32_t fps_den, int64_t i) {
-    using Wide = __int128;
-    const Wide per = Wide{media_rate} * fps_den;
-    return int32_t((Wide{i + 1} * per) / fps_num - (Wide{i} * per) / fps_num);
+    const uint64_t per = uint64_t(media_rate) * uint64_t(fps_den);
+    return int32_t(mul_div(uint64_t(i + 1), per, 0, uint64_t(fps_num)) -
+                   mul_div(uint64_t(i), per, 0, uint64_t(fps_num)));
 }
 
 int64_t cap_frames_in(int64_t milli, int32_t fps_num, int32_t fps_den) {
-    using Wide = __int128;
-    const Wide scale = Wide{1000} * fps_den;
-    const int64_t n = int64_t((Wide{milli} * fps_num + scale / 2) / scale);
+    if (milli <= 0) return 1;
+    const uint64_t scale = uint64_t{1000} * uint64_t(fps_den);
+    const int64_t n = int64_t(mul_div(uint64_t(milli), uint64_t(fps_num), scale / 2, scale));
     return n > 0 ? n : 1;
 }
 
@@ -301,7 +322,7 @@ int cap_main(int argc, char **argv) {
         return 1;
     }
     // A pipe ffmpeg has left is a failed write, told in one line, not a silent end.
-    signal(SIGPIPE, SIG_IGN);
+    plat_keep_on_broken_pipe();
     // Ctrl+C, a hang-up or a kill stops between two frames, so that the partial file can be
     // removed.
     stop_catch();
@@ -330,7 +351,7 @@ int cap_main(int argc, char **argv) {
         media_abort(&out);
         return stop_exit(1);
     }
-    ok = video_pass(&c, &out, frames, isatty(2) && !o.quiet);
+    ok = video_pass(&c, &out, frames, plat_is_terminal(stderr) && !o.quiet);
     cap_release(&c);
     if (stop_requested()) return stopped(&out, name);
     if (!ok) {

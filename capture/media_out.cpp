@@ -1,13 +1,9 @@
 #include "capture/media_out.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +14,7 @@
 #include "base/byte_order.h"
 #include "base/path.h"
 #include "base/quote.h"
-
-extern char **environ;
+#include "platform/platform.h"
 
 const ModuleId media_module = {"MEDIA", "20261213", "KV"};
 const char media_default_preset[] = "veryfast";
@@ -42,12 +37,10 @@ int fail_path(MediaOut *m, const char *format, const char *path, const char *b =
 
 bool ends_with(const char *s, const char *tail) {
     const size_t n = strlen(s), t = strlen(tail);
-    return n > t && !strcasecmp(s + n - t, tail);
-}
-
-bool exists(const char *path) {
-    struct stat st;
-    return lstat(path, &st) == 0;
+    if (n <= t) return false;
+    for (size_t i = 0; i < t; i++)
+        if (tolower(static_cast<unsigned char>(s[n - t + i])) != tail[i]) return false;
+    return true;
 }
 
 // A name ffmpeg takes as a plain file, whatever it holds: a leading '-' would be an option,
@@ -124,19 +117,8 @@ std::string last_log_line(const char *path) {
 }
 
 int wait_ffmpeg(MediaOut *m, const char *when) {
-    int status = 0;
-    pid_t r;
-    do r = waitpid(m->ffmpeg, &status, 0);
-    while (r < 0 && errno == EINTR);
-    m->ffmpeg = 0;
-    if (r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return 1;
     char how[64];
-    if (r > 0 && WIFEXITED(status))
-        snprintf(how, sizeof how, "exit status %d", WEXITSTATUS(status));
-    else if (r > 0 && WIFSIGNALED(status))
-        snprintf(how, sizeof how, "signal %d", WTERMSIG(status));
-    else
-        snprintf(how, sizeof how, "lost");
+    if (plat_child_wait(&m->ffmpeg, how, sizeof how)) return 1;
     const std::string said = last_log_line(m->ffmpeg_log);
     char detail[400];
     snprintf(detail, sizeof detail, "%s%s%s", how, said.empty() ? "" : ": ", said.c_str());
@@ -248,49 +230,25 @@ std::vector<const char *> ffmpeg_arguments(const MediaOut *m, const char *progra
 
 // Starts ffmpeg reading the frames from a pipe (m->video), its messages going to a
 // temporary log.
-int spawn_ffmpeg(MediaOut *m, const char *program, const std::vector<const char *> &args) {
-    char log_name[] = "/tmp/klov-capture-ffmpeg-XXXXXX";
-    const int log = mkstemp(log_name);
-    if (log < 0) return fail(m, "cannot make a temporary file (%s)", strerror(errno));
-    snprintf(m->ffmpeg_log, sizeof m->ffmpeg_log, "%s", log_name);
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        close(log);
-        return fail(m, "cannot make a pipe (%s)", strerror(errno));
+int spawn_ffmpeg(MediaOut *m, const std::vector<const char *> &args) {
+    if (!plat_temp_file("klov-capture-ffmpeg", m->ffmpeg_log, sizeof m->ffmpeg_log)) {
+        m->ffmpeg_log[0] = 0;
+        return fail(m, "cannot make a temporary file (%s)", strerror(errno));
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, log, 2);
-    pid_t pid = 0;
-    const int r =
-        posix_spawn(&pid, program, &actions, nullptr, const_cast<char **>(args.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
-    close(log);
-    if (r != 0) {
-        close(fds[1]);
-        return fail(m, "cannot start ffmpeg (%s)", strerror(r));
-    }
-    m->ffmpeg = pid;
-    m->video = fdopen(fds[1], "wb");
-    if (!m->video) {
-        close(fds[1]);
-        return fail(m, "cannot write to ffmpeg (%s)", strerror(errno));
-    }
-    return 1;
+    char why[sizeof m->error];
+    m->video = plat_child_start(&m->ffmpeg, args.data(), m->ffmpeg_log, why, sizeof why);
+    return m->video ? 1 : fail(m, "%s", why);
 }
 
 int start_ffmpeg(MediaOut *m) {
     char program[4200];
-    if (!media_find_program("ffmpeg", program, sizeof program)) return no_ffmpeg(m);
+    if (!plat_find_program("ffmpeg", program, sizeof program)) return no_ffmpeg(m);
     // ffmpeg writes the temporary file, which takes the output's name at the finish.
     if (!replace_open(m, &m->video_file, m->path)) return 0;
     if (!file_replace_detach(&m->video_file))
         return fail_path(m, "cannot write in the folder of %s", m->path);
     FfmpegTexts texts;
-    return spawn_ffmpeg(m, program, ffmpeg_arguments(m, program, &texts));
+    return spawn_ffmpeg(m, ffmpeg_arguments(m, program, &texts));
 }
 
 } // namespace
@@ -311,25 +269,6 @@ MediaKind media_kind(const char *path) {
 
 int media_needs_even_size(MediaKind kind) {
     return kind == MEDIA_MP4; // 4:2:0 halves both sides
-}
-
-const char *media_find_program(const char *name, char *buf, size_t size) {
-    const char *path = getenv("PATH");
-    if (!path) return nullptr;
-    for (const char *p = path;;) {
-        const char *end = strchr(p, ':');
-        const size_t n = end ? size_t(end - p) : strlen(p);
-        std::string dir = n ? std::string(p, n) : ".";
-        const std::string full = dir + "/" + name;
-        struct stat st;
-        if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            access(full.c_str(), X_OK) == 0 && full.size() < size) {
-            memcpy(buf, full.c_str(), full.size() + 1);
-            return buf;
-        }
-        if (!end) return nullptr;
-        p = end + 1;
-    }
 }
 
 int media_check(MediaOut *m, const char *path, int32_t width, int32_t height, int32_t fps_num,
@@ -353,27 +292,27 @@ int media_check(MediaOut *m, const char *path, int32_t width, int32_t height, in
     const std::string folder = path_folder(path);
     if (m->kind == MEDIA_Y4M)
         snprintf(m->wav_path, sizeof m->wav_path, "%.*s.wav", int(strlen(path) - 4), path);
-    if (!force && exists(path))
+    if (!force && plat_exists(path))
         return fail_path(m, "%s already exists; give --force to replace it", path);
-    if (!force && m->kind == MEDIA_Y4M && exists(m->wav_path))
+    if (!force && m->kind == MEDIA_Y4M && plat_exists(m->wav_path))
         return fail_path(m, "%s already exists; give --force to replace it", m->wav_path);
     // The folder's permission bits do not tell everything (a read-only file system, or
     // root): a file made and removed does.
     char probe[4200];
-    snprintf(probe, sizeof probe, "%s/.klov-capture-probe-%d", folder.c_str(), int(getpid()));
-    const int fd = open(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
+    snprintf(probe, sizeof probe, "%s/.klov-capture-probe-%d", folder.c_str(), plat_process_id());
+    FILE *made = plat_create(probe, true);
+    if (!made)
         return fail_path(m, "cannot write in the folder %s (%s)", folder.c_str(), strerror(errno));
-    close(fd);
-    unlink(probe);
+    fclose(made);
+    plat_remove(probe);
     if (m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) {
         // A short name: a long output name can't push it past the name limit.
         snprintf(m->wav_path, sizeof m->wav_path, "%s/.klov-capture-%d-sound.wav", folder.c_str(),
-                 int(getpid()));
+                 plat_process_id());
     }
     char program[4200];
     if ((m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) &&
-        !media_find_program("ffmpeg", program, sizeof program))
+        !plat_find_program("ffmpeg", program, sizeof program))
         return no_ffmpeg(m);
     return 1;
 }
@@ -389,13 +328,10 @@ int media_audio_open(MediaOut *m) {
         if (!replace_open(m, &m->wav_file, m->wav_path)) return 0;
         m->wav = m->wav_file.file;
     } else {
-        const int fd = open(m->wav_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) m->wav = fdopen(fd, "wb");
-        if (!m->wav) {
-            if (fd >= 0) close(fd);
+        m->wav = plat_create(m->wav_path, true);
+        if (!m->wav)
             return fail_path(m, "cannot write a sound file in the folder of %s (%s)", m->path,
                              strerror(errno));
-        }
     }
     uint8_t h[44];
     wav_header(h, 0);
@@ -477,7 +413,7 @@ int media_finish(MediaOut *m) {
         if (!written && !pipe) ok = fail_path(m, "cannot write %s (%s)", m->path, strerror(errno));
         if (!written && pipe) ok = fail(m, "cannot write to ffmpeg (%s)", strerror(errno));
     }
-    if (m->ffmpeg && !wait_ffmpeg(m, "at the end")) ok = 0;
+    if (m->ffmpeg.id && !wait_ffmpeg(m, "at the end")) ok = 0;
     // Complete: the sound of a .y4m takes its name, then the output.
     if (ok) ok = replace_close(m, &m->wav_file, m->wav_path, true);
     if (ok) ok = replace_close(m, &m->video_file, m->path, true);
@@ -485,8 +421,8 @@ int media_finish(MediaOut *m) {
         media_abort(m);
         return 0;
     }
-    if (m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) unlink(m->wav_path);
-    if (m->ffmpeg_log[0]) unlink(m->ffmpeg_log);
+    if (m->kind == MEDIA_MKV || m->kind == MEDIA_MP4) plat_remove(m->wav_path);
+    if (m->ffmpeg_log[0]) plat_remove(m->ffmpeg_log);
     m->ffmpeg_log[0] = 0;
     free(m->yuv);
     m->yuv = nullptr;
@@ -497,20 +433,18 @@ void media_abort(MediaOut *m) {
     const bool own_streams = m->kind == MEDIA_MKV || m->kind == MEDIA_MP4;
     if (m->wav && own_streams) fclose(m->wav);
     m->wav = nullptr;
-    if (m->ffmpeg) kill(m->ffmpeg, SIGTERM);
+    plat_child_stop(&m->ffmpeg);
     if (m->video && own_streams) fclose(m->video);
     m->video = nullptr;
-    if (m->ffmpeg) {
-        int status;
-        while (waitpid(m->ffmpeg, &status, 0) < 0 && errno == EINTR) {
-        }
-        m->ffmpeg = 0;
+    if (m->ffmpeg.id) {
+        char how[64];
+        plat_child_wait(&m->ffmpeg, how, sizeof how);
     }
     // Only the temporary files go: the targets were never touched.
     replace_close(m, &m->video_file, m->path, false);
     replace_close(m, &m->wav_file, m->wav_path, false);
-    if (own_streams) unlink(m->wav_path);
-    if (m->ffmpeg_log[0]) unlink(m->ffmpeg_log);
+    if (own_streams) plat_remove(m->wav_path);
+    if (m->ffmpeg_log[0]) plat_remove(m->ffmpeg_log);
     m->ffmpeg_log[0] = 0;
     free(m->yuv);
     m->yuv = nullptr;

@@ -16,14 +16,13 @@
 // temporary files.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <cstdio>
 
 #include "base/module_id.h"
-#include "base/safe_file.h"
+#include "platform/safe_file.h"
 #include "image/img.h"
+#include "platform/platform.h"
 
 enum MediaKind { MEDIA_NONE, MEDIA_Y4M, MEDIA_MKV, MEDIA_MP4, MEDIA_PNG };
 
@@ -44,7 +43,7 @@ struct MediaOut {
     FILE *wav;
     int64_t wav_frames; // sample frames written
     FILE *video;        // the .y4m, or the pipe into ffmpeg
-    pid_t ffmpeg;       // 0: none running
+    PlatChild ffmpeg;   // id 0: none running
     uint8_t *yuv;       // one .y4m frame: the Y, Cb and Cr planes
     char error[9000];   // room for the file names
 };
@@ -74,7 +73,5 @@ int media_video_open(MediaOut *m);
 int media_frame(MediaOut *m, const Image *frame); // frame: width x height, 0x00RRGGBB
 int media_finish(MediaOut *m);
 void media_abort(MediaOut *m);
-// Where a program is found on PATH (buf, or null when it is not there).
-const char *media_find_program(const char *name, char *buf, size_t size);
 // One pixel to BT.601 studio-range Y, Cb, Cr, as the .y4m holds it.
 void media_yuv(uint32_t rgb, uint8_t *y, uint8_t *cb, uint8_t *cr);

@@ -9,3 +9,11 @@ endforeach()
 # device, and links no display settings.
 add_executable(klov-capture ${PROJECT_SOURCE_DIR}/capture/main.cpp)
 target_link_libraries(klov-capture PRIVATE klov_capture)
+
+# On Windows each program carries a manifest that makes its code page UTF-8.
+if(WIN32)
+  enable_language(RC)
+  foreach(program klov4400 klov4402 klov-capture)
+    target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/windows/klov.rc)
+  endforeach()
+endif()

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "base/safe_file.h"
 #include "image/img.h"
+#include "platform/safe_file.h"
 
 namespace {
 

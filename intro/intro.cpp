@@ -1,16 +1,15 @@
 #include "intro/intro.h"
 
 #include <SDL/SDL.h>
-#include <csignal>
 #include <cstdio>
 
 #include "intro/intro_music.h"
 #include "intro/intro_scene.h"
 #include "intro/render.h"
+#include "platform/stop_signal.h"
 #include "run/data_dir.h"
 #include "run/options.h"
 #include "run/pace.h"
-#include "run/stop_signal.h"
 #include "sdl/sdldpy.h"
 #include "sdl/sdlkbd.h"
 

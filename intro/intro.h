@@ -2,7 +2,6 @@
 // the scene (intro_scene.h) and the music (intro_music.h).
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 
 #include "base/module_id.h"
@@ -36,14 +35,14 @@ extern int64_t intro_frame_limit; // end after this many frames; 0: only on a qu
 
 // The whole program: the command line, the data folder, start-up, the frame cycle and
 // shutdown. Returns the exit status. When a signal ended the frame cycle, the process ends
-// by it once SDL is shut down (run/stop_signal.h), so that the parent sees it.
+// by it once SDL is shut down (platform/stop_signal.h), so that the parent sees it.
 int intro_main(int argc, char **argv);
 
 // Start-up. Returns 1 when the intro can run; otherwise it has printed one line on
 // standard error, released what it made, shut SDL down, and returns 0. When the scene's
 // start-up fails, intro_scene_release is called to release what the scene had read so far.
 // From here to the end of shutdown SIGINT, SIGTERM and SIGHUP ask the frame cycle to end
-// (run/stop_signal.h); a second one ends the process at once.
+// (platform/stop_signal.h); a second one ends the process at once.
 int intro_init();
 // The frame cycle, until a quit key is seen, a signal asks it to end or the frame limit is
 // reached: the scene's frame set-up, intro_frame until it returns 0 (paced when intro_fps

@@ -1,6 +1,5 @@
 #include "intro/intro_music.h"
 
-#include <dlfcn.h>
 #include <mikmod.h>
 
 #include <cstdio>
@@ -21,22 +20,8 @@ const char tune_file[] = "vemlotra.xm";
 // it does check, and both lists outlive MikMod_Exit, so a later start finds them ready.
 bool loaders_registered;
 
-// The output drivers tried, in this order, when nobody chose one before the start. The
-// library's own choice tries SDL's sound second, and when that is absent (SDL_AUDIODRIVER
-// naming a driver that does not exist) goes on to ALSA, which then aborts the process. Here
-// ALSA is tried only when its device opens, and SDL's sound comes last, so that neither
-// SDL's settings nor what the program started before decide the choice.
-const char *const driver_aliases[] = {"pulseaudio", "alsa", "oss", "sdl"};
 // Set when the start chose the driver, so that the stop gives the choice back.
 bool driver_chosen_here;
-
-// The library's mixer draws from the C library's random generator (its random waveforms).
-// The picture draws from a generator of its own (intro_random); the mixer gets a state of
-// its own too, started afresh with each tune, so that the sound does not depend on what
-// else in the process drew random numbers. (The browser build gives the library the same
-// C library sequence through base/rng.)
-char mixer_random[128];
-bool mixer_random_made;
 
 } // namespace
 
@@ -115,20 +100,6 @@ void intro_music_mix(int16_t *out, int32_t n) {
     if (mixed < bytes) memset(reinterpret_cast<char *>(out) + mixed, 0, bytes - mixed);
 }
 
-void intro_music_random_reset() {
-    mixer_random_made = false;
-}
-
-char *intro_music_random_begin() {
-    if (mixer_random_made) return setstate(mixer_random);
-    mixer_random_made = true;
-    return initstate(1, mixer_random, sizeof mixer_random);
-}
-
-void intro_music_random_end(char *picture_random) {
-    setstate(picture_random);
-}
-
 void intro_music_register_loaders() {
     if (!loaders_registered) {
         MikMod_RegisterAllLoaders();
@@ -178,71 +149,25 @@ void intro_music_restart() {
     if (music) Player_Start(music);
 }
 
-namespace {
-
-void alsa_quiet(const char *, int, const char *, int, const char *, ...) {}
-
-using AlsaErrorHandler = void (*)(const char *, int, const char *, int, const char *, ...);
-
-// The ALSA library tells a missing sound card on standard error, a line at a time, to any
-// caller: to the music library's ALSA driver and to SDL's sound, which the last driver goes
-// through. While the drivers are tried it is held loaded here, the same instance they load,
-// with a handler that keeps quiet; the default handler is given back at the end.
-struct AlsaQuiet {
-    void *lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    int (*set_handler)(AlsaErrorHandler) = nullptr;
-
-    AlsaQuiet() {
-        if (!lib) return;
-        set_handler =
-            reinterpret_cast<int (*)(AlsaErrorHandler)>(dlsym(lib, "snd_lib_error_set_handler"));
-        if (set_handler) set_handler(alsa_quiet);
-    }
-    ~AlsaQuiet() {
-        if (set_handler) set_handler(nullptr);
-        if (lib) dlclose(lib);
-    }
-    AlsaQuiet(const AlsaQuiet &) = delete;
-    AlsaQuiet &operator=(const AlsaQuiet &) = delete;
-};
-
-// The library's ALSA driver closes a device it failed to open, which the ALSA library
-// answers with an abort: so ALSA is tried only once its default device has been seen to
-// open.
-bool alsa_device_opens(const AlsaQuiet &alsa) {
-    if (!alsa.lib) return false;
-    using Open = int (*)(void **, const char *, int, int);
-    using Close = int (*)(void *);
-    const auto open_pcm = reinterpret_cast<Open>(dlsym(alsa.lib, "snd_pcm_open"));
-    const auto close_pcm = reinterpret_cast<Close>(dlsym(alsa.lib, "snd_pcm_close"));
-    if (!open_pcm || !close_pcm) return false;
-    void *pcm = nullptr;
-    const int playback = 0, non_blocking = 1;
-    if (open_pcm(&pcm, "default", playback, non_blocking) != 0 || !pcm) return false;
-    close_pcm(pcm);
-    return true;
-}
-
-} // namespace
-
 int intro_music_open_driver() {
     if (md_device) return MikMod_Init("") == 0;
-    const AlsaQuiet alsa;
-    for (const char *alias : driver_aliases) {
-        const int device = MikMod_DriverFromAlias(alias);
+    intro_music_quiet(true);
+    bool opened = false;
+    for (const char *const *a = intro_music_drivers; *a && !opened; a++) {
+        const char *alias = *a;
+        const int device = MikMod_DriverFromAlias(const_cast<char *>(alias));
         if (device <= 0) continue;
-        if (strcmp(alias, "alsa") == 0 && !alsa_device_opens(alsa)) {
+        if (!intro_music_driver_safe(alias)) {
             MikMod_errno = MMERR_OPENING_AUDIO;
             continue;
         }
         md_device = UWORD(device);
-        if (MikMod_Init("") == 0) {
-            driver_chosen_here = true;
-            return 1;
-        }
+        opened = MikMod_Init("") == 0;
     }
-    md_device = 0;
-    return 0;
+    intro_music_quiet(false);
+    if (!opened) md_device = 0;
+    driver_chosen_here = opened;
+    return opened;
 }
 
 // The output driver is the first of a fixed list that opens, unless someone chose one

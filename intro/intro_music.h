@@ -16,10 +16,19 @@ void intro_music_stop();
 // The pieces the capture program shares with the intro, which set up the library with an
 // output driver of their own choosing.
 void intro_music_register_loaders(); // once a process
-// Opens the output driver: the one chosen before (md_device not 0), else the first of
-// PulseAudio, ALSA, OSS and SDL's sound that opens. Returns 0 when none does (the library's error
-// in MikMod_errno).
+// Opens the output driver: the one chosen before (md_device not 0), else the first of the
+// system's list that opens (PulseAudio, ALSA, OSS and SDL's sound; on Windows DirectSound,
+// then the waveout driver). Returns 0 when none does (the library's error in MikMod_errno).
 int intro_music_open_driver();
+// The system's list: the libmikmod aliases of the output drivers to try, in order, ending
+// with null (intro_music_posix.cpp, intro_music_windows.cpp).
+extern const char *const intro_music_drivers[];
+// Whether trying the driver is safe here (a driver that aborts the process when its
+// device does not open is tried only after a look at the device).
+bool intro_music_driver_safe(const char *alias);
+// Around the tries of the list: on keeps a system sound library's own complaints (a missing
+// sound card, told a line at a time) off standard error; off gives them back.
+void intro_music_quiet(bool on);
 // The tune at path, or none. The file is read whole and checked (sound/xmc.h) before the
 // library sees it; a tune the check refuses (a damaged one, or one that is not a regular
 // file) is told in one line on standard error, naming it, and sets *refused. With refused

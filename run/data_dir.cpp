@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/path.h"
+#include "platform/platform.h"
 
 const ModuleId datadir_module = {"DATADIR", "20261211", "KV"};
 
@@ -55,11 +56,9 @@ int datadir_find(DataDir *d, const char *chosen, const char *exe) {
     note_tried(d, here ? here : ".");
     if (datadir_holds(".")) return choose(d, "");
 
-    char self[PATH_MAX];
+    char self[4096];
     if (!exe) {
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n <= 0) return 0;
-        self[n] = '\0';
+        if (!plat_self_path(self, sizeof self)) return 0;
         exe = self;
     }
     const std::string bin = path_folder(exe);

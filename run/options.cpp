@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/quote.h"
+#include "platform/platform.h"
 #include "run/key_script.h"
 
 const ModuleId opt_module = {"OPT", "20261211", "KV"};
@@ -345,8 +346,7 @@ void opt_usage(OptProgram program, const char *name, FILE *out) {
 
 const char *opt_program_name(int argc, char *const *argv, const char *fallback) {
     if (argc < 1 || !argv || !argv[0] || !*argv[0]) return fallback;
-    const char *slash = strrchr(argv[0], '/');
-    return slash ? slash + 1 : argv[0];
+    return plat_program_name(argv[0]);
 }
 
 int opt_handle(Options *o, OptProgram program, int argc, char *const *argv, int *status) {

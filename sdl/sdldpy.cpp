@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
+
 const ModuleId dpy_module = {"SDLDPY", "20080403", "KV"};
 
 static Display *the_display;
@@ -43,7 +45,7 @@ int dpy_ready(const Display *d) {
 // unless the user chose a method; pixel art stays sharp with the nearest pixel. Set before
 // SDL starts (both ways in here can be the first); other SDLs ignore the variable.
 static void ask_for_sharp_pixels() {
-    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+    plat_setenv("SDL12COMPAT_SCALE_METHOD", "nearest", false);
 }
 
 Display *dpy_new() {

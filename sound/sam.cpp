@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/byte_order.h"
-#include "base/safe_file.h"
+#include "platform/safe_file.h"
 
 const ModuleId sam_module = {"SAM", "20080410", "KV"};
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "base/byte_order.h"
-#include "base/safe_file.h"
+#include "platform/safe_file.h"
 
 namespace {
 

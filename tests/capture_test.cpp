@@ -48,8 +48,8 @@ TEST(CaptureSamples, EachFrameGetsItsShareAndTheRemainderIsCarried) {
         EXPECT_EQ(high, c.high) << c.num << "/" << c.den;
     }
     // Far into a long capture the sum still comes out exact.
-    const int64_t far = int64_t{1} << 36;
-    EXPECT_EQ(cap_samples_in_frame(60000, 1001, far), (far + 1) * 48048 / 60 - far * 48048 / 60);
+    const int64_t late = int64_t{1} << 36;
+    EXPECT_EQ(cap_samples_in_frame(60000, 1001, late), (late + 1) * 48048 / 60 - late * 48048 / 60);
 }
 
 TEST(CaptureSamples, SecondsBecomeTheNearestWholeFrameCount) {
@@ -58,10 +58,15 @@ TEST(CaptureSamples, SecondsBecomeTheNearestWholeFrameCount) {
         int32_t num, den;
         int64_t frames;
     } cases[] = {
-        {1000, 60, 1, 60},       {12500, 60, 1, 750},
-        {1, 60, 1, 1},           {10000, 60000, 1001, 599}, // 599.4
-        {1000, 30000, 1001, 30},                            // 29.97
-        {8, 60, 1, 1}, // 0.48 rounds to 0, but a capture has a frame
+        {1000, 60, 1, 60},
+        {12500, 60, 1, 750},
+        {1, 60, 1, 1},
+        {10000, 60000, 1001, 599}, // 599.4
+        {1000, 30000, 1001, 30},   // 29.97
+        {8, 60, 1, 1},             // 0.48 rounds to 0, but a capture has a frame
+        // A product beyond 64 bits still divides exactly.
+        {9000000000000000001, 1000, 1, 9000000000000000001},
+        {9000000000000000000, 997, 3, 2991000000000000000},
     };
     for (const auto &c : cases)
         EXPECT_EQ(cap_frames_in(c.milli, c.num, c.den), c.frames) << c.milli << " ms";

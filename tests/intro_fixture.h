@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "intro/intro_bars.h"
 #include "intro/intro_effects.h"
 #include "intro/intro_scene.h"
+#include "tests/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -28,10 +28,7 @@ inline const char *const scene_files[] = {"font8x8.pbm",   "K.ppm",           "L
 class DataFolder {
   public:
     explicit DataFolder(bool with_scene_files = true) {
-        char pattern[] = "/tmp/klov-scene-XXXXXX";
-        const char *made = mkdtemp(pattern);
-        if (!made) throw std::runtime_error("mkdtemp");
-        path_ = made;
+        path_ = temp_folder_new("klov-scene-");
         old_ = fs::current_path();
         if (with_scene_files)
             for (const char *f : scene_files) copy(f);
@@ -46,8 +43,9 @@ class DataFolder {
     DataFolder &operator=(const DataFolder &) = delete;
 
     void copy(const char *file) {
-        fs::copy_file(fs::path(KLOV_SOURCE_DIR) / "data" / file, path_ / file,
-                      fs::copy_options::overwrite_existing);
+        // Removed first: the Windows C++ library refuses to copy over an existing file.
+        fs::remove(path_ / file);
+        fs::copy_file(fs::path(KLOV_SOURCE_DIR) / "data" / file, path_ / file);
     }
     void remove(const char *file) { fs::remove(path_ / file); }
     const fs::path &path() const { return path_; }

@@ -18,7 +18,7 @@
 #include "intro/intro_effects.h"
 #include "intro/intro_scene.h"
 #include "intro/sine_table.h"
-#include "run/stop_signal.h"
+#include "platform/stop_signal.h"
 #include "screen_helpers.h"
 #include "sdl/sdldpy.h"
 #include "sdl/sdlkbd.h"

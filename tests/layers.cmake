@@ -4,6 +4,10 @@
 set(KLOV_LAYER_PROBES
   # library      include                 outcome
   "klov_base     image/img.h             refused"
+  "klov_base     platform/platform.h     refused"
+  "klov_platform image/img.h             refused"
+  "klov_platform run/data_dir.h          refused"
+  "klov_image    platform/safe_file.h    builds"
   "klov_image    intro/intro.h           refused"
   "klov_image    effects/font.h          refused"
   "klov_image    intro/sine_table.h      builds"

@@ -96,6 +96,9 @@ TEST(Pace, ATickCanEndTheWait) {
 }
 
 TEST(Pace, RealClockSleepsRatherThanSpins) {
+#ifdef _WIN32
+    GTEST_SKIP() << "clock() tells the wall time here, not the processor time";
+#endif
     Pacer p{};
     pace_start(&p, 100, 1);
     const int64_t start = pace_clock();

@@ -35,7 +35,7 @@ roots=$cache/roots
 glibc_floor=2.29
 
 rm -rf "$cache/unpacked"
-"$source/tools/make-release" --work "$cache" --html "$html" --out "$work/dist" \
+KLOV_RELEASE_WINDOWS=no "$source/tools/make-release" --work "$cache" --html "$html" --out "$work/dist" \
     >"$work/make.log" 2>&1 || {
     tail -30 "$work/make.log"
     fail_now "tools/make-release"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "run/stop_signal.h"
+#include "platform/stop_signal.h"
 #include "tests/temp_dir.h"
 
 namespace {

@@ -5,17 +5,27 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
+
+// A new folder under the system's temporary folder, its name starting with stem (no
+// mkdtemp: the Windows build runs these tests too).
+inline std::filesystem::path temp_folder_new(const std::string &stem) {
+    std::random_device seed;
+    std::mt19937_64 draw(seed());
+    for (int attempt = 0; attempt < 100; attempt++) {
+        const std::filesystem::path p =
+            std::filesystem::temp_directory_path() / (stem + std::to_string(draw() % 1000000000));
+        if (std::filesystem::create_directory(p)) return p;
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
   public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "klov-img-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
+    TempDir() { path_ = temp_folder_new("klov-img-"); }
     ~TempDir() { std::filesystem::remove_all(path_); }
     const std::filesystem::path &path() const { return path_; }
     std::string file(const std::string &name) const { return (path_ / name).string(); }

@@ -1,4 +1,5 @@
-// Opening data files safely, shared by the picture and sample file modules.
+// Opening data files safely, shared by the picture, sample and tune readers and writers
+// (safe_file_posix.cpp, safe_file_windows.cpp).
 //
 // Readers take only regular files: a named pipe, a device such as /dev/zero or a folder
 // is refused at once instead of blocking the open or streaming bytes for ever.

@@ -1,4 +1,4 @@
-#include "base/safe_file.h"
+#include "platform/safe_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,22 +73,6 @@ std::string dangling_target(const char *path) {
     return ""; // a loop of links
 }
 
-// Gives `temp` the name `target` only while no file has it: a hard link fails on an
-// existing name. Where the file system has no hard links, the name is checked first.
-bool take_name(const char *temp, const char *target) {
-    if (link(temp, target) == 0) {
-        unlink(temp); // the new file has its name either way
-        return true;
-    }
-    if (errno == EEXIST) return false;
-    struct stat st;
-    if (lstat(target, &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return rename(temp, target) == 0;
-}
-
 } // namespace
 
 FILE *file_open_regular(const char *path) {
@@ -154,40 +138,4 @@ bool file_replace_open(FileReplace *out, const char *path) {
         return false;
     }
     return true;
-}
-
-bool file_replace_detach(FileReplace *out) {
-    if (!out->file || !out->temp) return false;
-    const bool ok = fclose(out->file) == 0;
-    out->file = nullptr;
-    return ok;
-}
-
-bool file_replace_close(FileReplace *out, bool ok) {
-    if (!out->file && !out->temp) return false;
-    if (out->file) {
-        ok = ok && fflush(out->file) == 0 && ferror(out->file) == 0;
-        // The bytes reach the disk before the name moves, so a crash leaves the old file or
-        // the whole new one.
-        if (ok && out->temp) ok = fsync(fileno(out->file)) == 0;
-        ok = fclose(out->file) == 0 && ok;
-    } else if (ok) {
-        // Written by another program, by name.
-        const int fd = open(out->temp, O_RDONLY | O_CLOEXEC);
-        ok = fd >= 0 && fsync(fd) == 0;
-        if (fd >= 0) close(fd);
-    }
-    if (out->temp) {
-        if (ok && out->keep_existing)
-            ok = take_name(out->temp, out->target);
-        else if (ok)
-            ok = rename(out->temp, out->target) == 0;
-        const int why = errno;
-        if (!ok) unlink(out->temp);
-        errno = why;
-    }
-    free(out->temp);
-    free(out->target);
-    *out = FileReplace{};
-    return ok;
 }
