@@ -12,21 +12,7 @@
 
 namespace {
 
-class FrameWraps_ : public testing::Test {
-  protected:
-    DataFolder folder;
-    Image *frame = nullptr;
-    void SetUp() override {
-        reset_intro_state();
-        frame = img_new();
-        img_resize(frame, render_width, render_height);
-    }
-    void TearDown() override {
-        render_stop();
-        img_free(&frame);
-        reset_intro_state();
-    }
-};
+using FrameWraps_ = RenderFrameTest;
 
 // Frames 0 to 600, the first ten seconds at 60 frames a second: from the logo whole to
 // well scattered, with the columns crossing each other over the logo and over the year.

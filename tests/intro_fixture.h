@@ -14,6 +14,7 @@
 #include "intro/intro_bars.h"
 #include "intro/intro_effects.h"
 #include "intro/intro_scene.h"
+#include "intro/render.h"
 #include "tests/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -67,3 +68,21 @@ inline void reset_intro_state() {
     quit_flag = 0;
     intro_held_key = 0;
 }
+
+// A test that composes through the render calls into a frame of its own, in a data folder
+// of its own, from a fresh process's state; the scene and the music are stopped after it.
+class RenderFrameTest : public testing::Test {
+  protected:
+    DataFolder folder;
+    Image *frame = nullptr;
+    void SetUp() override {
+        reset_intro_state();
+        frame = img_new();
+        img_resize(frame, render_width, render_height);
+    }
+    void TearDown() override {
+        render_stop();
+        img_free(&frame);
+        reset_intro_state();
+    }
+};

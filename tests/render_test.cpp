@@ -12,21 +12,7 @@
 
 namespace {
 
-class RenderTest : public testing::Test {
-  protected:
-    DataFolder folder;
-    Image *frame = nullptr;
-    void SetUp() override {
-        reset_intro_state();
-        frame = img_new();
-        img_resize(frame, render_width, render_height);
-    }
-    void TearDown() override {
-        render_stop();
-        img_free(&frame);
-        reset_intro_state();
-    }
-};
+using RenderTest = RenderFrameTest;
 
 // The golden run, once with the keys held frame by frame and once as a keyboard gives
 // them (presses, and the code held at the end), both applied before the frame they show in.
