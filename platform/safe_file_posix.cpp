@@ -130,12 +130,6 @@ bool file_replace_open(FileReplace *out, const char *path) {
     }
     out->target = target;
     out->file = stream_of(fd, "wb");
-    if (!out->file) {
-        unlink(out->temp);
-        free(out->temp);
-        free(out->target);
-        *out = FileReplace{};
-        return false;
-    }
-    return true;
+    if (!out->file) file_replace_close(out, false); // the temporary file goes again
+    return out->file != nullptr;
 }
